@@ -1,0 +1,24 @@
+# The client: every source of the client subsystems goes into one static library, so tests link
+# exactly what the executable runs; main.cpp alone makes the executable.
+find_package(glfw3 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
+file(GLOB client_sources CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/ui/*.cpp
+  ${PROJECT_SOURCE_DIR}/src/net/*.cpp
+  ${PROJECT_SOURCE_DIR}/src/render/*.cpp
+  ${PROJECT_SOURCE_DIR}/src/audio/*.cpp)
+add_library(zven_client STATIC ${client_sources})
+target_include_directories(zven_client PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(zven_client PUBLIC zven_bridge zven_gl glfw OpenSSL::Crypto
+  PkgConfig::OPENAL PkgConfig::SNDFILE Threads::Threads)
+if(TARGET zven_worldgen)
+  target_link_libraries(zven_client PUBLIC zven_worldgen)
+endif()
+zven_warnings(zven_client)
+
+add_executable(zVenClient ${PROJECT_SOURCE_DIR}/src/main.cpp)
+target_link_libraries(zVenClient PRIVATE zven_client)
+zven_warnings(zVenClient)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite headless: once under
+# AddressSanitizer + UndefinedBehaviorSanitizer and once under ThreadSanitizer, each inside Xvfb
+# with Mesa's software OpenGL. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/setup.sh
+fi
+
+jobs=$(nproc)
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+
+status=0
+for variant in asan:address,undefined tsan:thread; do
+  name=${variant%%:*}
+  sanitize=${variant#*:}
+  build="build/test-$name"
+  mkdir -p build
+  echo "=== $name: configure and build ($sanitize)"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVEN_SANITIZE="$sanitize" -DZVEN_TESTS=ON > "$build.configure.log" 2>&1 \
+    || { cat "$build.configure.log"; exit 1; }
+  cmake --build "$build" -j "$jobs"
+  echo "=== $name: tests"
+  if ! xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300; then
+    status=1
+  fi
+done
+exit $status

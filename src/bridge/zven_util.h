@@ -1,0 +1,27 @@
+// Small helpers shared by every subsystem.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zven {
+
+// valIQ limited to [valMin, valMax].
+std::int32_t clampInt(std::int32_t valMin, std::int32_t valIQ, std::int32_t valMax) noexcept;
+
+// The smaller of two sizes.
+std::size_t sizeMin(std::size_t valA, std::size_t valB) noexcept;
+
+// Reports, in red on standard output, a case that should never happen; the number names the
+// check. Returns and lets the caller carry on.
+void nonsense(int lineIQ);
+
+// Development aid: reports, in green, that a line was reached.
+void debug(int lineIQ);
+
+// Terminal colour sequences used by the two reports above.
+inline constexpr const char* TERM_RED = "\033[0;31m";
+inline constexpr const char* TERM_GREEN = "\033[0;32m";
+inline constexpr const char* TERM_LIGHT_GREY = "\033[0;37m";
+
+}  // namespace zven

@@ -1,0 +1,200 @@
+// Start-up, frame loop and shutdown of the client.
+//
+// Index
+//   [SECTION] Globals
+//   [SECTION] Signals
+//   [SECTION] Start-up
+//   [SECTION] Frame loop
+//   [SECTION] Shutdown
+#include "ui/app.h"
+
+#include <glad/gl.h>
+// glad must come first: it provides the GL declarations GLFW would otherwise include.
+#include <GLFW/glfw3.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "bridge/shared_state.h"
+#include "bridge/zven_types.h"
+#include "net/worker_threads.h"
+#include "ui/frame_clock.h"
+#include "ui/input.h"
+#include "ui/settings.h"
+
+namespace zven {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Globals
+//-----------------------------------------------------------------------------
+
+GLFWwindow* window = nullptr;
+std::int32_t windowWidth = INITIAL_WINDOW_SIDE;
+std::int32_t windowHeight = INITIAL_WINDOW_SIDE;
+std::int32_t windowSquare = INITIAL_WINDOW_SIDE;
+
+std::atomic<std::int32_t> currentMenu{START_MENU};
+std::atomic<std::int32_t>* const pMenu = &currentMenu;
+std::atomic<std::int32_t> Connection{OFFLINE_NET};
+std::atomic<std::int32_t>* const pConnection = &Connection;
+std::atomic<bool> ConnectButton{false};
+std::atomic<bool>* const pConnectButton = &ConnectButton;
+std::int32_t Keyboard = 0;
+std::int32_t* const pKeyboard = &Keyboard;
+std::int32_t drawCalls = 0;
+
+std::thread network_id;
+std::thread usage_id;
+
+namespace {
+
+// Frame-loop state kept across frames: start-screen fade-in and the two effect timers.
+struct LoopState {
+    float startAN = 0.0f;
+    float effectSeqTM = 0.0f;
+    float effectPartTM = 0.0f;
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Signals
+//-----------------------------------------------------------------------------
+
+// SIGINT and SIGTERM end the client the way closing the window does. The handler only raises a
+// lock-free flag; the frame loop sees it at the end of the current frame.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onStopSignal(int) { stopRequested.store(true); }
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Start-up
+//-----------------------------------------------------------------------------
+
+bool openWindow() {
+    std::printf("> Initialising GLFW\n");
+    std::fflush(stdout);
+    if (!glfwInit()) {
+        std::printf("> GLFW could not be initialised\n");
+        return false;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+
+    char windowVersion[32];
+    std::snprintf(windowVersion, sizeof windowVersion, "zVen-%d.%c", ZVEN_VERSION, ZVEN_BRANCH);
+    window = glfwCreateWindow(INITIAL_WINDOW_SIDE, INITIAL_WINDOW_SIDE, windowVersion, nullptr, nullptr);
+    if (!window) {
+        std::printf("> The window could not be created (an OpenGL 3.3 core context is required)\n");
+        glfwTerminate();
+        return false;
+    }
+    glfwMakeContextCurrent(window);
+
+    glfwSetFramebufferSizeCallback(window, callback_window);
+    glfwSetKeyCallback(window, callback_keyboard);
+    glfwSetMouseButtonCallback(window, callback_mouse);
+    glfwSetCursorPosCallback(window, callback_cursor);
+    glfwSetCharCallback(window, callback_typing);
+    glfwSetScrollCallback(window, callback_scroll);
+
+    if (!gladLoadGL(glfwGetProcAddress)) {
+        std::printf("> OpenGL functions could not be loaded\n");
+        glfwDestroyWindow(window);
+        glfwTerminate();
+        return false;
+    }
+    return true;
+}
+
+void loadSettingsAtStart() {
+    settingsDefaults(settings);
+    glfwSwapInterval(1);
+    if (loadSettings(settings, SETTINGS_PATH)) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frame loop
+//-----------------------------------------------------------------------------
+
+// Draws the screen of the current menu state. The screens are built by their own modules; until
+// one lands its state draws nothing but the cleared frame.
+void drawMenu(std::int32_t menu, LoopState&) {
+    switch (menu) {
+        case START_MENU:       // title screen: not built yet
+        case SERVER_MENU:      // server slots: not built yet
+        case SETTINGS_MENU:    // settings: not built yet
+        case CONTROLS_MENU:    // key bindings: not built yet
+        case ABOUT_ZVEN:       // about page: not built yet
+        case CONNECTING_MENU:  // connecting notice: not built yet
+        case INGAME_MENU:      // world and HUD: not built yet
+        case ARTIFACT_MENU:    // artifact grid: not built yet
+        case ARTIFACT_INFO:    // artifact description: not built yet
+        case STREAM_MENU:      // stream panel: not built yet
+        default:               // outside 0..9: no screen
+            break;
+    }
+}
+
+void runFrameLoop(LoopState& loop) {
+    while (!glfwWindowShouldClose(window) && !stopRequested.load()) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        tickFrameClock();
+        drawMenu(currentMenu.load(), loop);
+        // The debug overlay (VERBOSE_DEBUG) and the world step (while connected) join here.
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Shutdown
+//-----------------------------------------------------------------------------
+
+void shutdown() {
+    if (!saveSettings(settings, SETTINGS_PATH))
+        std::printf("> Settings could not be saved to %s\n", SETTINGS_PATH);
+    Connection.store(OFFLINE_NET);
+    zVenRun.store(false);
+    if (usage_id.joinable()) usage_id.join();
+    if (network_id.joinable()) network_id.join();
+    glfwTerminate();
+}
+
+}  // namespace
+
+int runClient() {
+    installStopSignals();
+    std::printf("\n\u2013\u2013\u2013\u2013 zVenClient-%d.%c \u2013\u2013\u2013\u2013\n\n", ZVEN_VERSION, ZVEN_BRANCH);
+    if (!openWindow()) return 1;
+
+    network_id = std::thread(thread_network);
+    usage_id = std::thread(thread_usage);
+    currentMenu.store(START_MENU);
+
+    // Failure (the directories exist, say) is ignored: a missing directory shows up later as a
+    // settings or identity file that cannot be written.
+    mkdir("player", 0700);
+    mkdir("player/identity", 0700);
+
+    loadSettingsAtStart();
+
+    LoopState loop;
+    zTime = 0.0f;
+    std::printf("> Graphical Environment running\n");
+    std::fflush(stdout);
+    runFrameLoop(loop);
+    shutdown();
+    return 0;
+}
+
+}  // namespace zven
