@@ -177,6 +177,18 @@ int runClient() {
     std::printf("\n\u2013\u2013\u2013\u2013 zVenClient-%d.%c \u2013\u2013\u2013\u2013\n\n", ZVEN_VERSION, ZVEN_BRANCH);
     if (!openWindow()) return 1;
 
+    // GPU set-up: index data, field meshes, menu grid, shader programs, buffers.
+
+    // Audio: "> Loading Audio Device", then the sound engine.
+
+    // Content catalogue: libMain.
+
+    // Key-binding names.
+
+    // Interface textures, uniform locations and initial uniform values.
+
+    // World state, own entity and client record to their empty state.
+
     network_id = std::thread(thread_network);
     usage_id = std::thread(thread_usage);
     currentMenu.store(START_MENU);
