@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -46,7 +47,7 @@ inline const std::uint8_t testIV[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd
 inline Bytes genericDatagram(std::uint8_t type, const Bytes& data, const std::uint8_t* key = testKey) {
     Bytes payload(112, 0x5a);
     payload[0] = type;
-    std::memcpy(payload.data() + 1, data.data(), data.size() < 111 ? data.size() : 111);
+    std::copy_n(data.begin(), data.size() < 111 ? data.size() : 111, payload.begin() + 1);
     Bytes datagram(testIV, testIV + 16);
     Bytes cipher = aes(true, key, testIV, payload.data(), payload.size());
     datagram.insert(datagram.end(), cipher.begin(), cipher.end());

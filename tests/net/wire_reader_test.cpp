@@ -2,6 +2,7 @@
 // boundary cases), the ignored types and lengths, and the gate's handling of whole datagrams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -108,7 +109,7 @@ Bytes status() {
 Bytes payloadOf(std::uint8_t type, const Bytes& data) {
     Bytes p(112, 0xa5);
     p[0] = type;
-    std::memcpy(p.data() + 1, data.data(), data.size());
+    std::copy(data.begin(), data.end(), p.begin() + 1);
     return p;
 }
 
