@@ -1,0 +1,52 @@
+// Writers of every client message: each builds the type byte and the message data with explicit
+// little-endian writes at fixed offsets, ready for sendClientMessage (packet.h). Padding bytes are
+// written as zero. Nothing here sends or allocates.
+//
+// | type | name            | data | layout                                                    | sent when
+// |------|-----------------|------|-----------------------------------------------------------|----------------------------
+// | 1    | leave           | 0    | -                                                         | the player leaves the game
+// | 2    | move            | 4    | direction i32 @0 (direction_e: 0..3 press, 4..7 release)  | a movement key changes
+// | 5    | field request   | 16   | segment_t: zone u16 @0, pad 2, fldX i32 @4, fldY i32 @8,  | a field (segment) is wanted
+// |      |                 |      | posX u8 @12, pad 3                                        |
+// | 8    | choose artifact | 8    | role i32 @0, artifact i32 @4                              | chosen in the artifact menu
+// | 10   | usage           | 12   | usage_t: usage i32 @0, useRelX f32 @4, useRelY f32 @8     | mouse/interact, held usage
+// | 14   | menu opened     | 0    | -                                                         | an in-game menu opens
+// | 16   | return to port  | 0    | -                                                         | the return-to-port key
+// | 20   | stream line     | 60   | text, zero-filled after its end, byte 59 always 0         | a stream line is submitted
+//
+// The handshake's two datagrams are not messages of this table and are not built here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bridge/zven_types.h"
+#include "net/packet.h"
+
+namespace zven {
+
+enum clientMessage_e : std::uint8_t {
+    CM_LEAVE = 1,
+    CM_MOVE = 2,
+    CM_FIELD_REQUEST = 5,
+    CM_CHOOSE_ARTIFACT = 8,
+    CM_USAGE = 10,
+    CM_MENU_OPENED = 14,
+    CM_RETURN_TO_PORT = 16,
+    CM_STREAM = 20,
+};
+
+inline constexpr std::size_t CLIENT_STREAM_SZ = 60;
+
+client_message_t writeLeave() noexcept;
+client_message_t writeMove(std::int32_t direction) noexcept;  // direction_e
+client_message_t writeFieldRequest(const segment_t& segment) noexcept;
+client_message_t writeChooseArtifact(std::int32_t role, std::int32_t artifact) noexcept;
+client_message_t writeUsage(const usage_t& usage) noexcept;
+client_message_t writeMenuOpened() noexcept;
+client_message_t writeReturnToPort() noexcept;
+// `text` is read up to its terminating zero or 59 characters, whichever comes first; null sends an
+// empty line.
+client_message_t writeStreamLine(const char* text) noexcept;
+
+}  // namespace zven
