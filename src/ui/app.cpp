@@ -22,6 +22,7 @@
 #include "ui/frame_clock.h"
 #include "ui/input.h"
 #include "ui/settings.h"
+#include "ui/stream_list.h"
 
 namespace zven {
 
@@ -165,6 +166,7 @@ void shutdown() {
         std::printf("> Settings could not be saved to %s\n", SETTINGS_PATH);
     Connection.store(OFFLINE_NET);
     zVenRun.store(false);
+    flushStreamOutput();
     if (usage_id.joinable()) usage_id.join();
     if (network_id.joinable()) network_id.join();
     glfwTerminate();

@@ -1,10 +1,83 @@
-// Window-system callbacks: framebuffer size, keys, mouse buttons, cursor, typed characters, scroll.
-// They run on the main thread inside the event poll at the end of each frame.
+// Window-system callbacks and the input state they keep: framebuffer size, keys, mouse buttons,
+// cursor, typed characters, scroll.
+//
+// The callbacks run on the main thread inside the event poll at the end of each frame. They keep
+// the state the screens and widgets read in the next frame (cursor, one-shot clicks, last key,
+// focused text), edit the focused text prompt, and in game turn movement keys, mouse buttons and
+// the two action keys into messages to the server (move 2, usage 10, menu opened 14, port 16).
+//
+// Guarding: the cursor doubles and their 100 ms copies are atomics (the usage thread reads and
+// writes them); the own entity's tendX, tendY and currentUsage are written under worldMutex. All
+// other state here belongs to the main thread.
 #pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "bridge/zven_types.h"
 
 struct GLFWwindow;
 
 namespace zven {
+
+// Window-system codes the client acts on.
+inline constexpr int KEY_PRESS = 1, KEY_RELEASE = 0, KEY_REPEAT = 2;
+inline constexpr int BUTTON_LEFT = 0, BUTTON_RIGHT = 1;
+inline constexpr std::int32_t KEY_SPACE = 32, KEY_ESCAPE = 256, KEY_ENTER = 257, KEY_BACKSPACE = 259;
+inline constexpr std::int32_t KEY_RIGHT = 262, KEY_LEFT = 263;
+
+// The caret never moves past index 127 with the right arrow (no prompt holds more).
+inline constexpr std::size_t MAX_CARET = 127;
+
+enum slider_e : std::uint16_t { NO_SLIDER = 0, EFFECT_SLIDER = 1 };
+
+// Cursor in screen units: -1..1 over the square viewport, x right, y up; beyond +-1 outside it.
+extern std::atomic<double> cursorX, cursorY;
+// The usage thread's 100 ms copies of the cursor.
+extern std::atomic<double> syncedCursorX, syncedCursorY;
+
+// One-shot clicks: set by a press, cleared by the next mouse-button event and by the widget that
+// takes them.
+extern bool LeftClick, RightClick;
+
+// The focused text prompt: its buffer (null when none), caret byte index and buffer size in bytes
+// (terminating zero included).
+extern char* currentPM;
+extern std::size_t cursorPM;
+extern std::size_t lengthPM;
+
+// The slider being dragged (slider_e).
+extern std::uint16_t currentSlider;
+
+// The key binding being captured in the controls menu, or null.
+extern std::uint8_t* currentKeybind;
+
+// Scroll offset of the stream panel in lines, never negative.
+extern std::int32_t streamScroll;
+
+// Display names of the seven bindable actions, in the order of the keybind setting.
+extern const translate_t* keybindName[MAX_KEYBIND];
+
+// Sets keybindName from the text table; called once at start-up after the catalogue.
+void makeKeybindNames();
+
+// Drops the prompt focus: no focused text, caret 0.
+void clearFocus() noexcept;
+
+// The centred square viewport of a framebuffer: side min(width, height), offset along the longer
+// side by the integer half of the difference.
+struct viewport_t {
+    int x, y, side;
+};
+viewport_t squareViewport(int width, int height) noexcept;
+
+// Stores a framebuffer size in windowWidth, windowHeight and windowSquare (no GL call); the window
+// callback does this and sets the GL viewport.
+void storeWindowSize(int width, int height) noexcept;
+
+// The usage message for `usage` with the cursor's offset from the player in tiles (32 per edge).
+usage_t cursorUsage(std::int32_t usage) noexcept;
 
 void callback_window(GLFWwindow* win, int width, int height);
 void callback_keyboard(GLFWwindow* win, int key, int scancode, int action, int mods);
