@@ -13,39 +13,31 @@ void bevel(Sprite& s, int ox, int oy, float lightGain, float darkGain) {
 }
 
 void planksFloor(Sprite& s, const Tones& t, int seed) {
-    // Two boards per cell, three rows each, a dark gap under each; the butt joints are staggered.
+    // Two long boards per cell, three rows each with a dark gap under each. Only the upper board
+    // has a butt joint inside the cell, so the boards read as long planks rather than bricks.
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             int row = y % 4;
-            Rgba c = t.mid;
-            if (row == 3) {
-                c = t.dark;
-            } else {
-                int joint = (y < 4) ? 5 : 1;
-                if (x == joint) c = t.dark;
-                else if (row == 0) c = t.light;
-                float n = noise01(x, y, seed);
-                if (row != 0 && n < 0.18f) c = t.accent;  // grain
-            }
+            Rgba c = row == 3 ? t.dark : (row == 0 ? t.light : t.mid);
+            if (row != 3 && noise01(x / 2, y, seed) < 0.22f) c = t.accent;  // two-pixel grain streaks
+            if (y < 3 && x == 5) c = t.dark;
             s.set(x, y, c);
         }
 }
 
 void woodWall(Sprite& s, const Tones& t, int seed) {
-    // Vertical boards two pixels wide with a crossbeam, bevelled like every wall.
+    // Two round logs stacked, each four pixels high and shaded as a cylinder, with knots.
+    static const int shadeOf[4] = {0, 1, 1, 2};  // light, mid, mid, dark
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
-            Rgba c = (x % 3 == 2) ? t.dark : ((x % 3 == 0) ? t.light : t.mid);
-            if (x % 3 != 2 && noise01(x, y, seed) < 0.15f) c = t.accent;
+            int k = shadeOf[y % 4];
+            Rgba c = k == 0 ? t.light : (k == 1 ? t.mid : t.dark);
+            if (k == 1 && noise01(x / 2, y, seed) < 0.25f) c = t.accent;
             s.set(x, y, c);
         }
-    for (int x = 0; x < 8; ++x) {
-        s.set(x, 3, t.light);
-        s.set(x, 4, t.dark);
-    }
-    s.set(1, 3, t.accent);  // nail heads
-    s.set(6, 3, t.accent);
-    bevel(s, 0, 0, 1.12f, 0.7f);
+    s.set(2, 1, t.dark);  // knots
+    s.set(6, 6, t.dark);
+    bevel(s, 0, 0, 1.1f, 0.72f);
 }
 
 void rockFloor(Sprite& s, const Tones& t, int seed) {
@@ -69,17 +61,18 @@ void rockWall(Sprite& s, const Tones& t, int seed) {
 }
 
 void brickWall(Sprite& s, const Tones& t, Rgba mortar, int seed) {
-    // Two courses of bricks three pixels high, mortar lines under each, joints staggered.
+    // Two courses of bricks three pixels high with mortar under each; the vertical joints of the
+    // courses are staggered by half a brick. Each brick is lit on its top row and shaded at its
+    // right end.
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             int row = y % 4;
             int joint = (y < 4) ? 3 : 7;
-            Rgba c;
+            Rgba c = t.mid;
             if (row == 3 || x == joint) c = mortar;
-            else if (row == 0 || x == joint + 1 || (joint == 7 && x == 0)) c = t.light;
-            else if (row == 2) c = t.dark;
-            else c = t.mid;
-            if (row != 3 && x != joint && noise01(x, y, seed) < 0.1f) c = t.accent;
+            else if (x == (joint + 7) % 8) c = t.dark;
+            else if (row == 0) c = t.light;
+            else if (noise01(x, y, seed) < 0.15f) c = t.accent;
             s.set(x, y, c);
         }
 }

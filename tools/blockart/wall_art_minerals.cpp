@@ -24,8 +24,11 @@ void lamp(Sprite& s, const Tones& stone, bool lit, Rgba glow, int frame, int see
             bool corner = (x == 1 || x == 6) && (y == 1 || y == 6);
             if (corner) continue;
             if (!lit) {
+                // Dark glass with a reflection, and the cold bulb behind it.
                 Rgba glass = hex(0x2c2f3a);
                 if ((x == 2 && y == 2) || (x == 3 && y == 2) || (x == 2 && y == 3)) glass = hex(0x555c70);
+                if ((x == 3 || x == 4) && (y == 3 || y == 4)) glass = hex(0x6a6658);
+                if (x == 4 && y == 4) glass = hex(0x4e4b42);
                 s.set(x, y, glass);
                 continue;
             }

@@ -171,11 +171,11 @@ void addPlantWalls(std::vector<BlockArt>& v) {
         const Palette p{{'h', hex(0xb4a276)}, {'H', hex(0xd6c698)}, {'s', hex(0x8a7a52)}, {'k', hex(0x3a3020)}};
         paint(s, 2, 7,
               {".Hh.",
-               "HhHh",
-               "sssk",
-               "hkhh",
+               "HHhh",
                "ssss",
-               ".hh."},
+               "Hhhh",
+               "sssk",
+               ".hs."},
               p);
     });
     still("HONEY_BEEHIVE_BUSH", 66, 69, 1, 2, [](Sprite& s) {
@@ -185,10 +185,10 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                         {'y', hex(0xffc020)}};
         paint(s, 2, 7,
               {".Hh.",
-               "HhHh",
-               "sssk",
-               "hkhh",
+               "HHhh",
                "ssss",
+               "Hhhh",
+               "sssk",
                ".hy.",
                "..y.",
                "..y."},
@@ -314,16 +314,16 @@ void addPlantWalls(std::vector<BlockArt>& v) {
     });
     still("CACTUS_STEPTRAP", 56, 59, 1, 1, [](Sprite& s) {
         // Low barrel cacti bristling with pale spines, hidden in the sand.
-        const Palette p{{'G', hex(0x6ec060)}, {'g', hex(0x3a8a3e)}, {'d', hex(0x24602c)}, {'w', hex(0xfff6d8)}};
+        const Palette p{{'G', hex(0x6ec060)}, {'g', hex(0x3a8a3e)}, {'d', hex(0x24602c)}, {'w', hex(0xfff6d8)}, {'k', hex(0x8a7a4a)}};
         paint(s, 0, 0,
               {"........",
-               "........",
-               "..w.....",
-               ".wGw..w.",
-               "wGgGw.Gw",
-               ".GgdGwgG",
-               "wGgdgGgd",
-               ".gddgddd"},
+               "..w.w...",
+               ".wGGGw..",
+               "wGgGdGw.",
+               ".GgGdG.w",
+               "wGgGdGwG",
+               ".GgGdGGg",
+               ".kdddkdd"},
               p);
     });
     v.push_back(wall("JUNGLEGEM_TREE", 99, 99, 2, 2, false, true, [](Sprite& s, int f) {
