@@ -29,6 +29,7 @@
 #pragma GCC diagnostic pop
 
 #include "block_canvas.h"
+#include "block_scenes.h"
 
 using namespace zven::blockart;
 
@@ -160,6 +161,67 @@ void blit(Image& img, const Sprite& s, int x, int y, int by, bool checker) {
         }
 }
 
+// Quarter turns of the wire pieces, which share two images (the catalogue's `direction`).
+int wireTurns(const std::string& name) {
+    static const char* order[] = {"VERTICAL_WIRE", "HORIZONTAL_WIRE", "NORTH_EAST_WIRE", "SOUTH_EAST_WIRE",
+                                  "SOUTH_WEST_WIRE", "NORTH_WEST_WIRE"};
+    static const int dirs[] = {0, 1, 0, 1, 2, 3};
+    for (int k = 0; k < 6; ++k)
+        if (name == order[k]) return dirs[k];
+    return 0;
+}
+
+const BlockArt& byId(const std::vector<BlockArt>& blocks, int id) {
+    for (const BlockArt& b : blocks)
+        if (b.id == id) return b;
+    fail("no block with identifier " + std::to_string(id));
+}
+
+int keyOf(const std::vector<std::pair<char, int>>& key, char c, const std::string& scene) {
+    for (const auto& [k, id] : key)
+        if (k == c) return id;
+    fail("scene \"" + scene + "\" uses the undefined letter '" + std::string(1, c) + "'");
+}
+
+// Draws a scene as the field renderer would: floors tile by tile, then walls in quad order (top
+// row first, right to left), each wall centred on its tile horizontally and standing on the tile's
+// lower edge, portals lowered by as much as they are moved left.
+Sprite renderScene(const Scene& sc, const std::vector<BlockArt>& floors, const std::vector<BlockArt>& walls,
+                   const Image& floorAtlas, const Image& wallAtlas) {
+    const int tw = 16, th = 10;
+    if (sc.floors.size() != th || sc.walls.size() != th) fail("scene \"" + sc.title + "\" is not 10 rows high");
+    Sprite out(tw * kCell, th * kCell);
+    for (int y = 0; y < th; ++y) {
+        if (sc.floors[static_cast<std::size_t>(y)].size() != tw || sc.walls[static_cast<std::size_t>(y)].size() != tw)
+            fail("scene \"" + sc.title + "\" row " + std::to_string(y) + " is not 16 tiles wide");
+        for (int x = 0; x < tw; ++x) {
+            const BlockArt& b = byId(floors, keyOf(sc.floorKey, sc.floors[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], sc.title));
+            Sprite s = cut(floorAtlas, b, b.column, 0);
+            for (int j = 0; j < kCell; ++j)
+                for (int i = 0; i < kCell; ++i) out.set(x * kCell + i, y * kCell + j, s.get(i, j));
+        }
+    }
+    for (int y = 0; y < th; ++y)
+        for (int x = tw - 1; x >= 0; --x) {
+            char c = sc.walls[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            if (c == '.') continue;
+            const BlockArt& b = byId(walls, keyOf(sc.wallKey, c, sc.title));
+            Sprite s = cut(wallAtlas, b, b.column, wireTurns(b.name));
+            bool portal = b.name == "OVERWORLD_PORTAL" || b.name == "CAVERN_PORTAL";
+            int left = x * kCell - (b.w - 1) * kCell / 2;
+            int bottom = (y + 1) * kCell + (portal ? (b.w - 1) * kCell / 2 : 0);
+            int top = bottom - s.h;
+            for (int j = 0; j < s.h; ++j)
+                for (int i = 0; i < s.w; ++i) {
+                    Rgba p = s.get(i, j);
+                    if (p.a == 0 || !out.inside(left + i, top + j)) continue;
+                    Rgba under = out.get(left + i, top + j);
+                    out.set(left + i, top + j, mix(under, Rgba{p.r, p.g, p.b, 255}, p.a / 255.0f));
+                }
+        }
+    return out;
+}
+
 struct SheetEntry {
     const BlockArt* block;
     int source;  // atlas column to show
@@ -173,16 +235,7 @@ void contactSheet(const std::string& path, const std::vector<BlockArt>& floors, 
     std::vector<SheetEntry> entries;
     for (const BlockArt& b : floors) entries.push_back({&b, b.column, 0, true});
     for (const BlockArt& b : walls) {
-        int turns = 0;
-        if (b.name.find("_WIRE") != std::string::npos) {
-            // The wire pieces share two images and differ in quarter turns.
-            static const char* order[] = {"VERTICAL_WIRE", "HORIZONTAL_WIRE", "NORTH_EAST_WIRE", "SOUTH_EAST_WIRE",
-                                          "SOUTH_WEST_WIRE", "NORTH_WEST_WIRE"};
-            static const int dirs[] = {0, 1, 0, 1, 2, 3};
-            for (int k = 0; k < 6; ++k)
-                if (b.name == order[k]) turns = dirs[k];
-        }
-        entries.push_back({&b, b.column, turns, false});
+        entries.push_back({&b, b.column, wireTurns(b.name), false});
     }
     // Lay out left to right, wrapping at the sheet width.
     struct Placed { SheetEntry e; int x, y; };
@@ -215,7 +268,13 @@ void contactSheet(const std::string& path, const std::vector<BlockArt>& floors, 
         x += ew + 2 * pad;
         rowH = std::max(rowH, eh);
     }
-    Image img(width, y + rowH + pad, hex(0x202328));
+    // Scenes below the blocks, four to a row, at three screen pixels per texel.
+    const std::vector<Scene> all = scenes();
+    const int sceneScale = 3, sceneW = 16 * kCell * sceneScale, sceneH = 10 * kCell * sceneScale;
+    const int scenesY = y + rowH + 40;
+    const int perRow = (width - pad) / (sceneW + 2 * pad);
+    const int sceneRows = (static_cast<int>(all.size()) + perRow - 1) / perRow;
+    Image img(width, scenesY + sceneRows * (sceneH + 30) + pad, hex(0x202328));
     text(img, pad, 10, "Block atlases: floors (with a 3x3 tiling), then walls; animated blocks show frames 1-3", hex(0xffffff), 2);
     for (const Placed& p : placed) {
         const BlockArt& b = *p.e.block;
@@ -237,6 +296,12 @@ void contactSheet(const std::string& path, const std::vector<BlockArt>& floors, 
         }
         int labelY = p.y + std::max(s0.h * scaleBy, p.e.floor ? 3 * kCell * small : 0) + 3;
         text(img, p.x, labelY, b.name, b.shared ? hex(0xa0c8ff) : hex(0xf0f0f0), 1);
+    }
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        int sx = pad + static_cast<int>(k % static_cast<std::size_t>(perRow)) * (sceneW + 2 * pad);
+        int sy = scenesY + static_cast<int>(k / static_cast<std::size_t>(perRow)) * (sceneH + 30);
+        text(img, sx, sy, all[k].title, hex(0xf0f0f0), 1);
+        blit(img, renderScene(all[k], floors, walls, floorFrames[0], wallFrames[0]), sx, sy + 14, sceneScale, false);
     }
     if (!writePng(path, img)) fail("cannot write " + path);
     std::printf("[blockart] wrote %s (%d x %d)\n", path.c_str(), img.w, img.h);

@@ -37,7 +37,7 @@ void woodWall(Sprite& s, const Tones& t, int seed) {
         }
     s.set(2, 1, t.dark);  // knots
     s.set(6, 6, t.dark);
-    bevel(s, 0, 0, 1.1f, 0.72f);
+    bevel(s, 0, 0, 1.18f, 0.6f);
 }
 
 void rockFloor(Sprite& s, const Tones& t, int seed) {

@@ -42,12 +42,14 @@ void lava(Sprite& s, int frame) {
                white = hex(0xfff0a8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
-            // A wave whose phase moves a quarter of its period every frame; the period is the
-            // cell width so the tiles meet without seams.
-            float wave = std::sin((x + y * 0.5f) * 0.7853982f + frame * 1.5707964f) +
-                         0.8f * noise01(x, y, 41 + frame) - 0.4f;
-            Rgba c = wave > 0.85f ? yellow : (wave > 0.2f ? orange : red);
-            if (wave > 1.15f) c = white;
+            // Two crossing waves with whole periods across the cell, so tiles meet without seams;
+            // their phases move a quarter period per frame in opposite directions.
+            const float k = 0.7853982f;  // 2π / 8
+            float wave = std::sin((x + y) * k + frame * 1.5707964f) +
+                         0.7f * std::sin((2 * x - y) * k - frame * 1.5707964f) + 0.6f * noise01(x, y, 41 + frame) -
+                         0.3f;
+            Rgba c = wave > 1.0f ? yellow : (wave > -0.4f ? orange : red);
+            if (wave > 1.5f) c = white;
             s.set(x, y, c);
         }
     for (int i = 0; i < 2; ++i) {
@@ -163,13 +165,13 @@ std::vector<BlockArt> floorArt() {
     }));
     v.push_back(still("GRANITE_FLOOR", 22, [](Sprite& s) {
         // Coarse granite: grey with pink feldspar, black mica and white quartz grains.
-        speckle(s, 0, 0, 8, 8, hex(0xa49696), hex(0x7a6e70), hex(0xbcaeae), 0.15f, 0.15f, 22);
+        speckle(s, 0, 0, 8, 8, hex(0xa49696), hex(0x8c8082), hex(0xb4a6a6), 0.15f, 0.15f, 22);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 float n = noise01(x, y, 23);
-                if (n < 0.1f) s.set(x, y, hex(0xd4988e));
-                else if (n > 0.93f) s.set(x, y, hex(0x3a3236));
-                else if (n > 0.88f) s.set(x, y, hex(0xeeeaea));
+                if (n < 0.07f) s.set(x, y, hex(0xcc9890));
+                else if (n > 0.96f) s.set(x, y, hex(0x4a4246));
+                else if (n > 0.93f) s.set(x, y, hex(0xe4dede));
             }
     }));
     v.push_back(still("SNOW", 23, [](Sprite& s) {

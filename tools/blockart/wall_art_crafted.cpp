@@ -40,6 +40,8 @@ void portal(Sprite& s, int frame) {
 }
 
 // A standing torch: a wooden stick in an iron band, and a flame that changes shape every frame.
+// The torch is a tile and a half high, so the lower cell (the block's icon) still shows the band
+// and the base of the flame.
 void torch(Sprite& s, Rgba stick, Rgba stickDark, Rgba outer, Rgba core, Rgba base, int frame) {
     static const char* flames[4][7] = {
         {"...Y....", "...YY...", "..YWY...", "..YWWY..", "..OYWO..", "...OO...", "........"},
@@ -48,12 +50,13 @@ void torch(Sprite& s, Rgba stick, Rgba stickDark, Rgba outer, Rgba core, Rgba ba
         {"..Y.....", "...Y.Y..", "..YWYY..", "..YWWY..", "..OYWO..", "...OO...", "........"},
     };
     const Palette p{{'Y', outer}, {'W', core}, {'O', base}};
-    for (int y = 0; y < 7; ++y) paint(s, 0, y, {flames[frame][y]}, p);
+    const int top = 4;  // first row of the flame
+    for (int y = 0; y < 7; ++y) paint(s, 0, top + y, {flames[frame][y]}, p);
     const Rgba band = hex(0x4a4a54), bandL = hex(0x7a7a88);
-    s.rect(3, 6, 2, 10, stick);
-    s.rect(4, 6, 1, 10, stickDark);
-    s.rect(2, 6, 4, 2, band);
-    s.rect(2, 6, 1, 2, bandL);
+    s.rect(3, top + 6, 2, 16 - top - 6, stick);
+    s.rect(4, top + 6, 1, 16 - top - 6, stickDark);
+    s.rect(2, top + 6, 4, 2, band);
+    s.rect(2, top + 6, 1, 2, bandL);
     s.set(3, 15, stickDark);
 }
 

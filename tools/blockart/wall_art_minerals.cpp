@@ -154,10 +154,12 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     };
 
     // Wooden walls of the four woods.
-    const Tones shalland{hex(0xd7a86a), hex(0xb88448), hex(0x6e4828), hex(0x9a6e3c)};
-    const Tones aridis{hex(0xe6d8b0), hex(0xc8b486), hex(0x7e6e4e), hex(0xa8966c)};
-    const Tones redwood{hex(0xc65e40), hex(0xa2452e), hex(0x55200f), hex(0x84361f)};
-    const Tones coffee{hex(0x8e5e3a), hex(0x6a4226), hex(0x2e1a0c), hex(0x55341c)};
+    // Wall logs are a shade darker than the planks of the matching floor, so a wall stands out
+    // from the floor of the same wood.
+    const Tones shalland{hex(0xc89658), hex(0xa27036), hex(0x58381c), hex(0x8a5e2e)};
+    const Tones aridis{hex(0xdccca0), hex(0xb4a074), hex(0x6a5c3e), hex(0x98865c)};
+    const Tones redwood{hex(0xb85238), hex(0x8e3a26), hex(0x4a1a0c), hex(0x74301c)};
+    const Tones coffee{hex(0x80522e), hex(0x5c381e), hex(0x261408), hex(0x4a2c16)};
     still("SHALLAND_WALL", 1, 1, true, [=](Sprite& s) { woodWall(s, shalland, 101); });
     still("ARIDIS_WALL", 6, 7, true, [=](Sprite& s) { woodWall(s, aridis, 106); });
     still("REDWOOD_WALL", 11, 15, true, [=](Sprite& s) { woodWall(s, redwood, 111); });
@@ -167,7 +169,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     const Tones limestone{hex(0xe6e0cc), hex(0xc4bca2), hex(0x948c74), hex(0xd8d2bc)};
     const Tones sandstone{hex(0xeec48a), hex(0xd29a5a), hex(0x9a6434), hex(0xe0ae6e)};
     const Tones kobatine{hex(0x8ea4e0), hex(0x5e72b0), hex(0x36447a), hex(0xb4c8ff)};
-    const Tones basalt{hex(0x5c5b66), hex(0x413f48), hex(0x26252c), hex(0x6e6a78)};
+    const Tones basalt{hex(0x6e6c7c), hex(0x52505e), hex(0x2e2c36), hex(0x7e7a8e)};
     const Tones granite{hex(0xbeb0b0), hex(0x968888), hex(0x5e5456), hex(0xd4988e)};
     const Tones snow{hex(0xffffff), hex(0xe2eaf6), hex(0xa8b8d4), hex(0xf4f8ff)};
     still("LIMESTONE_WALL", 16, 20, true, [=](Sprite& s) { rockWall(s, limestone, 116); });
@@ -183,28 +185,31 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     });
     still("KOBATINE_WALL", 26, 30, true, [=](Sprite& s) { rockWall(s, kobatine, 126); });
     still("BASALT_WALL", 48, 51, true, [=](Sprite& s) { rockWall(s, basalt, 148); });
-    still("GRANITE_WALL", 108, 109, true, [=](Sprite& s) {
-        rockWall(s, granite, 208);
+    still("GRANITE_WALL", 108, 109, true, [](Sprite& s) {
+        // Darker and coarser than the granite floor, with black mica and a little white quartz.
+        rockWall(s, {hex(0xa89494), hex(0x7e6c6e), hex(0x4a3e42), hex(0xc08a82)}, 208);
         for (int y = 1; y < 7; ++y)
             for (int x = 1; x < 7; ++x) {
                 float n = noise01(x, y, 209);
-                if (n < 0.08f) s.set(x, y, hex(0x2e282a));
-                else if (n > 0.93f) s.set(x, y, hex(0xf4f0f0));
+                if (n < 0.07f) s.set(x, y, hex(0x2e282a));
+                else if (n > 0.96f) s.set(x, y, hex(0xe8e2e2));
             }
     });
     still("KAHRI_WALL", 72, 76, true, [](Sprite& s) {
-        // A block of mushroom flesh: magenta with pale pores.
+        // A block cut from a giant mushroom: magenta flesh with vertical fibres and pale pores.
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                float n = 0.5f * noise01(x / 2, y / 2, 172) + 0.5f * noise01(x, y, 173);
-                s.set(x, y, n < 0.3f ? hex(0x7a2458) : (n > 0.75f ? hex(0xd05a98) : hex(0xa83a78)));
-                if (noise01(x, y, 174) < 0.1f) s.set(x, y, hex(0xf4c4dc));
+                Rgba c = (x % 3 == 0) ? hex(0xc04a88) : ((x % 3 == 1) ? hex(0xa43a76) : hex(0x84285e));
+                if (noise01(x, y / 2, 172) < 0.2f) c = hex(0x84285e);
+                if (noise01(x, y, 174) < 0.08f) c = hex(0xf4c4dc);
+                s.set(x, y, c);
             }
-        bevel(s, 0, 0, 1.15f, 0.7f);
+        bevel(s, 0, 0, 1.2f, 0.62f);
     });
 
     still("LIMESTONE_BRICKS", 18, 22, true, [=](Sprite& s) { brickWall(s, limestone, hex(0x7c7462), 118); });
-    still("SANDSTONE_BRICKS", 59, 62, true, [=](Sprite& s) { brickWall(s, sandstone, hex(0x7e4e26), 159); });
+    const Tones sandBricks{hex(0xf6d8a0), hex(0xe2b67c), hex(0xb88450), hex(0xd6a86c)};
+    still("SANDSTONE_BRICKS", 59, 62, true, [=](Sprite& s) { brickWall(s, sandBricks, hex(0x8e6a44), 159); });
     still("BASALT_BRICKS", 67, 70, true, [=](Sprite& s) { brickWall(s, basalt, hex(0x17161a), 167); });
     still("GRANITE_BRICKS", 109, 110, true, [=](Sprite& s) { brickWall(s, granite, hex(0x443c3e), 209); });
     still("SNOW_BRICKS", 121, 122, true, [=](Sprite& s) { brickWall(s, snow, hex(0x8a9cc0), 221); });

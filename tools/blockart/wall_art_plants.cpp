@@ -140,7 +140,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
               p);
     });
     still("FERN", 45, 48, 1, 1, [](Sprite& s) {
-        const Palette p{{'G', hex(0x7ae060)}, {'g', hex(0x3aa848)}, {'d', hex(0x247a36)}};
+        const Palette p{{'G', hex(0x62d49a)}, {'g', hex(0x228a5e)}, {'d', hex(0x145a3e)}};
         paint(s, 0, 0,
               {"........",
                "...G....",
@@ -196,8 +196,8 @@ void addPlantWalls(std::vector<BlockArt>& v) {
     });
     still("ARIDIS_BUSH", 5, 6, 1, 3, [](Sprite& s) {
         // A tall, sparse desert shrub with olive leaf clusters on a twisted stem.
-        const Palette p{{'o', hex(0xa8a24c)}, {'O', hex(0xd6ce70)}, {'d', hex(0x6e6a30)}, {'b', hex(0x7a5a38)},
-                        {'B', hex(0xa07a4e)}};
+        const Palette p{{'o', hex(0x7e9434)}, {'O', hex(0xb4c45a)}, {'d', hex(0x4e5e20)}, {'b', hex(0x5a3e24)},
+                        {'B', hex(0x7e5834)}};
         paint(s, 0, 0,
               {"........",
                "........",
