@@ -78,11 +78,8 @@ std::vector<Image> buildLayer(const std::vector<BlockArt>& blocks, const char* l
             b.draw(s, b.animated ? f : 0);
             sprites.push_back(std::move(s));
         }
-        bool anyInk = false, allOpaque = true;
-        for (const Rgba& p : sprites[0].px) {
-            anyInk |= p.a != 0;
-            allOpaque &= p.a == 255;
-        }
+        bool anyInk = false;
+        for (const Rgba& p : sprites[0].px) anyInk |= p.a != 0;
         bool air = b.name == "NO_WALL" || b.name == "EXPLICIT_AIR";
         if (!anyInk && !air) fail(std::string(layer) + " " + b.name + " is empty");
         if (anyInk && air) fail(std::string(layer) + " " + b.name + " must stay transparent");
@@ -94,7 +91,6 @@ std::vector<Image> buildLayer(const std::vector<BlockArt>& blocks, const char* l
                 if (sprites[static_cast<std::size_t>(f)].px == sprites[static_cast<std::size_t>(f - 1)].px)
                     fail(std::string(layer) + " " + b.name + " is animated but frame " + std::to_string(f) +
                          " repeats the one before");
-        (void)allOpaque;
         // Lower-left cell at the bottom of the file (see the orientation note at the top).
         int x0 = b.column * kCell, y0 = kAtlas - b.h * kCell;
         for (int f = 0; f < kFrames; ++f) {
