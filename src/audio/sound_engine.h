@@ -9,6 +9,9 @@
 // moves; the listener stands at the pivot, looks down -z with +y up, so east is heard to the
 // right. Attenuation: inverse distance, clamped below the reference distance 1, rolloff 0.1.
 //
+// Samples are expected mono (the client's are): only a mono sample is placed in space; OpenAL
+// plays a stereo one as it stands, unpositioned.
+//
 // Threads: every function may be called from any thread; one mutex serialises them. OpenAL mixes
 // on its own device thread. Without a device, or for a sample that cannot be decoded, the calls
 // do nothing; one line on standard output says that sound is off.
