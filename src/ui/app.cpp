@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "audio/sound_engine.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
 #include "net/worker_threads.h"
@@ -167,6 +168,7 @@ void shutdown() {
     zVenRun.store(false);
     if (usage_id.joinable()) usage_id.join();
     if (network_id.joinable()) network_id.join();
+    zVenAudioShutdown();
     glfwTerminate();
 }
 
@@ -179,7 +181,8 @@ int runClient() {
 
     // GPU set-up: index data, field meshes, menu grid, shader programs, buffers.
 
-    // Audio: "> Loading Audio Device", then the sound engine.
+    std::printf("> Loading Audio Device\n");
+    zVenAudioInit();
 
     // Content catalogue: libMain.
 
