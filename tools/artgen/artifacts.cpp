@@ -1,0 +1,4 @@
+#include "sprites.h"
+namespace zven::art {
+void addArtifactImages(std::vector<Asset>&) {}
+}

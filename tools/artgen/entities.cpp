@@ -1,0 +1,4 @@
+#include "sprites.h"
+namespace zven::art {
+void addEntityImages(std::vector<Asset>&) {}
+}
