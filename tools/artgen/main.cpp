@@ -46,7 +46,7 @@ Canvas contactSheet(const std::vector<Asset>& assets, const Canvas& font) {
         if (a.path != "high_density.png" && a.path != "background.png") small.push_back(&a);
     int rows = int(small.size() + cols - 1) / cols;
     const int fontPanel = 560;
-    Canvas sheet(cols * cellW + 16, 40 + rows * cellH + fontPanel + 16, hex(0x202028));
+    Canvas sheet(std::max(cols * cellW + 16, 1630), 40 + rows * cellH + fontPanel + 16, hex(0x202028));
     drawText(sheet, font, 8, 8, 16, "zVen art: " + std::to_string(assets.size()) + " images", hex(0xffe48a));
     for (std::size_t k = 0; k < small.size(); ++k) {
         int x = 8 + int(k % cols) * cellW, y = 40 + int(k / cols) * cellH;
@@ -67,7 +67,7 @@ Canvas contactSheet(const std::vector<Asset>& assets, const Canvas& font) {
                             "Pack my box: (five) dozen jugs!", "zEnergy 1234 \x01 12/50\x02 7/50\x03 5.0\x04",
                             "#$%&'*+,-./:;<=>?@[\\]^_`{|}~\""};
     int yy = py;
-    for (int size : {24, 18, 14}) {
+    for (int size : {20, 16, 12}) {
         for (const char* line : sample) {
             drawText(sheet, font, tx, yy, size, line);
             yy += size * 14 / 10;
@@ -75,7 +75,7 @@ Canvas contactSheet(const std::vector<Asset>& assets, const Canvas& font) {
         yy += 8;
     }
     for (const Asset& a : assets)
-        if (a.path == "background.png") sheet.blitReduced(a.image, tx + 560, py, 2);
+        if (a.path == "background.png") sheet.blitReduced(a.image, tx + 660, py, 2);
     return sheet;
 }
 
