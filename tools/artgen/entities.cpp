@@ -54,24 +54,24 @@ const Rows kSheep = {
     "................",
     "................",
     "................",
-    "........wwwww...",
-    "......wwwwwwwww.",
-    "...f.wwwwwwwwww.",
-    "..fffwwwwwwwwww.",
-    ".fEffwwwwwwwwww.",
-    ".ffffwwwwwwwwww.",
-    "..ff.wwwwwwwwww.",
-    "......wwwwwwwww.",
-    "......l.l...l.l.",
-    "......l.l...l.l.",
-    "......L.L...L.L.",
-    "................",
+    ".......wwwwww...",
+    ".....wwwcwwwwww.",
+    "..ff.wwwwwwwcww.",
+    ".ffffwwcwwwwwww.",
+    ".fEffwwwwwcwwww.",
+    ".ffffwcwwwwwwcw.",
+    "..fffwwwwcwwwww.",
+    ".....wwwwwwwcww.",
+    "......wwwwwwww..",
+    "......ll...ll...",
+    "......ll...ll...",
+    "......LL...LL...",
     "................",
 };
 const Rows kSheepStep = {
-    ".......l.l..l.l.",
-    "......l...ll...l",
-    "......L...LL...L",
+    ".....ll.....ll..",
+    ".....ll.....ll..",
+    ".....LL.....LL..",
 };
 const Rows kShorn = {
     "................",
@@ -79,23 +79,23 @@ const Rows kShorn = {
     "................",
     "................",
     "................",
-    "...f......ww....",
-    "..fff.nnnnnnnn..",
+    "..ff......ww....",
+    ".ffff.nnnnnnnn..",
     ".fEffnnnnnnnnnn.",
     ".ffffnnnnnnnnnn.",
-    "..ff.nnnnnnnnnn.",
+    "..fffnnnnnnnnnn.",
     "......nnnnnnnn..",
-    "......l.l...l.l.",
-    "......l.l...l.l.",
-    "......L.L...L.L.",
-    "................",
+    "......nnnnnnnn..",
+    "......ll...ll...",
+    "......ll...ll...",
+    "......LL...LL...",
     "................",
 };
 const RampSet kSheepRamps = {
     {'w', ramp(0xffffff, 0xe6e6ea, 0xa8a8b4)}, {'f', ramp(0x6a6270, 0x4a4450, 0x2e2a34)},
     {'l', ramp(0x4a4450, 0x3a3440, 0x2a2430)}, {'n', ramp(0xf6d0c4, 0xdcaa9c, 0xa87a70)},
 };
-const Palette kSheepFlat = {{'E', hex(0xffffff)}, {'L', hex(0x2a2430)}};
+const Palette kSheepFlat = {{'E', hex(0xffffff)}, {'L', hex(0x2a2430)}, {'c', hex(0xc4c4d0)}};
 
 // ---- snails (face left) ------------------------------------------------------------------------
 const Rows kSnail = {
@@ -513,9 +513,9 @@ void addEntityImages(std::vector<Asset>& out) {
                                                               "....fff........."}),
                                            kPlayerRamps, kPlayerFlat)});
     out.push_back({"sheep0.png", sprite16(kSheep, kSheepRamps, kSheepFlat)});
-    out.push_back({"sheep1.png", sprite16(patch(kSheep, 11, kSheepStep), kSheepRamps, kSheepFlat)});
+    out.push_back({"sheep1.png", sprite16(patch(kSheep, 12, kSheepStep), kSheepRamps, kSheepFlat)});
     out.push_back({"sheep0nowool.png", sprite16(kShorn, kSheepRamps, kSheepFlat)});
-    out.push_back({"sheep1nowool.png", sprite16(patch(kShorn, 11, kSheepStep), kSheepRamps, kSheepFlat)});
+    out.push_back({"sheep1nowool.png", sprite16(patch(kShorn, 12, kSheepStep), kSheepRamps, kSheepFlat)});
 
     struct SnailLook { const char* name; Ramp shell; Rgba spiral; Ramp body; };
     const SnailLook snails[] = {
