@@ -189,14 +189,35 @@ Canvas makeWindowIcon() {
     return c;
 }
 
-Canvas makeLogo(const Canvas& font) {
+// The name in bold letters with three-pixel strokes, 14 × 20 each; lower-case letters use the
+// bottom 14 rows.
+const std::vector<std::string> kLogoLetters[4] = {
+    {"..............", "..............", "..............", "..............", "..............",
+     "..............", "##############", "##############", "##############", ".........####.",
+     "........####..", ".......####...", "......####....", ".....####.....", "....####......",
+     "...####.......", "..####........", "##############", "##############", "##############"},
+    {"###........###", "###........###", "###........###", "###........###", ".###......###.",
+     ".###......###.", ".###......###.", ".###......###.", "..###....###..", "..###....###..",
+     "..###....###..", "...###..###...", "...###..###...", "...###..###...", "....######....",
+     "....######....", ".....####.....", ".....####.....", "......##......", "......##......"},
+    {"..............", "..............", "..............", "..............", "..............",
+     "..............", "...########...", ".############.", "####......####", "###........###",
+     "###........###", "##############", "##############", "###...........", "###...........",
+     "###...........", "####......###.", ".############.", "...########...", ".............."},
+    {"..............", "..............", "..............", "..............", "..............",
+     "..............", "###.#######...", "#############.", "#####.....####", "####.......###",
+     "###........###", "###........###", "###........###", "###........###", "###........###",
+     "###........###", "###........###", "###........###", "###........###", "###........###"},
+};
+
+Canvas makeLogo() {
     Canvas c(64, 64);
     // A faceted crystal above the name.
-    const float cx = 32, cy = 22;
-    for (int y = 0; y < 46; ++y)
+    const float cx = 32, cy = 20;
+    for (int y = 0; y < 42; ++y)
         for (int x = 0; x < 64; ++x) {
             float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
-            float d = std::fabs(dx) / 17.f + std::fabs(dy) / 21.f;
+            float d = std::fabs(dx) / 15.f + std::fabs(dy) / 19.5f;
             if (d > 1.f) continue;
             Rgba col;
             if (dx < 0 && dy < 0) col = hex(0x9ff5ee);
@@ -207,14 +228,18 @@ Canvas makeLogo(const Canvas& font) {
             else if (std::fabs(dx) < 0.6f || std::fabs(dy) < 0.6f) col = mix(col, hex(0xffffff), 0.45f);
             c.set(x, y, col);
         }
-    // The name in the client's own font, warm gold, with a dark outline.
-    Canvas name(64, 16);
-    drawText(name, font, 0, 0, 16, "zVen", hex(0xffffff));
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 64; ++x)
-            if (name.get(x, y).a) name.set(x, y, mix(hex(0xffe48a), hex(0xf08a24), y / 15.f));
+    c.set(25, 13, hex(0xffffff));
+    c.set(26, 12, hex(0xffffff));
+    c.set(26, 13, hex(0xffffff));
+    // The name, warm gold from top to bottom, with a dark outline.
+    Canvas name(64, 22);
+    for (int k = 0; k < 4; ++k)
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 14; ++x)
+                if (kLogoLetters[k][y][x] == '#')
+                    name.set(1 + k * 16 + x, 1 + y, mix(hex(0xffe48a), hex(0xf07a1e), y / 19.f));
     name.outline(kInk);
-    c.blit(name, 0, 47);
+    c.blit(name, 0, 42);
     return c;
 }
 
@@ -273,7 +298,7 @@ Canvas makeBackground() {
 void addInterfaceImages(std::vector<Asset>& out) {
     Canvas font = makeFontAtlas();
     out.push_back({"high_density.png", font});
-    out.push_back({"logo.png", makeLogo(font)});
+    out.push_back({"logo.png", makeLogo()});
     out.push_back({"z.png", makeWindowIcon()});
     out.push_back({"background.png", makeBackground()});
     out.push_back({"interface.png", makeInterface()});
