@@ -118,6 +118,33 @@ TEST(AssetImages, EveryImageIsRgbaAtItsSizeAndNotBlank) {
     }
 }
 
+// Walk cycles and wing beats: consecutive frames of one creature must differ, or it would slide
+// instead of walk.
+TEST(AssetImages, AnimationFramesDiffer) {
+    const std::vector<std::vector<const char*>> cycles = {
+        {"player0_png", "player1_png"},
+        {"shalland_snail0_png", "shalland_snail1_png"},
+        {"kobatine_snail0_png", "kobatine_snail1_png"},
+        {"arctic_snail0_png", "arctic_snail1_png"},
+        {"calcium_weaver0_png", "calcium_weaver1_png"},
+        {"kobatine_bug0_png", "kobatine_bug1_png"},
+        {"sheep0_png", "sheep1_png"},
+        {"sheep0nowool_png", "sheep1nowool_png"},
+        {"desert_spirit0_png", "desert_spirit1_png"},
+        {"golden_knight0_png", "golden_knight1_png"},
+        {"scorpion0_png", "scorpion1_png"},
+        {"voenix0_png", "voenix1_png", "voenix2_png", "voenix3_png"},
+    };
+    for (const auto& cycle : cycles)
+        for (std::size_t i = 0; i < cycle.size(); ++i) {
+            const char* a = cycle[i];
+            const char* b = cycle[(i + 1) % cycle.size()];
+            EXPECT_NE(decode(a).px, decode(b).px) << a << " and " << b << " are the same picture";
+        }
+    // The shorn sheep is a different picture from the woolly one.
+    EXPECT_NE(decode("sheep0_png").px, decode("sheep0nowool_png").px);
+}
+
 // Font cell of byte c in image coordinates: column c mod 16, row c div 16 from the bottom.
 int cellX(int c) { return (c % 16) * 16; }
 int cellY(int c) { return 256 - 16 - (c / 16) * 16; }
