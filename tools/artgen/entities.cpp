@@ -42,6 +42,16 @@ const Rows kPlayer = {
     "....fff..fff....",
     "................",
 };
+// Mid-stride: one arm forward, the other back, the left foot lifted.
+const Rows kPlayerStep = {
+    "...stttttttt....",
+    "...stttttttts...",
+    "....tttttttts...",
+    "....bbbbbbbb....",
+    "....pppppppp....",
+    "....fff..ppp....",
+    ".........fff....",
+};
 const RampSet kPlayerRamps = {
     {'h', ramp(0x9a6a3a, 0x6e4424, 0x4a2a14)}, {'s', ramp(0xffd8b0, 0xf0b488, 0xc08060)},
     {'t', ramp(0x6ad0c8, 0x2f9a9a, 0x1c6468)}, {'b', ramp(0x8a5a2a, 0x6a4020, 0x4a2a14)},
@@ -509,8 +519,7 @@ Canvas arrowBundle() {
 
 void addEntityImages(std::vector<Asset>& out) {
     out.push_back({"player0.png", sprite16(kPlayer, kPlayerRamps, kPlayerFlat)});
-    out.push_back({"player1.png", sprite16(patch(kPlayer, 12, {"....pppppppp....", "....ppp..fff....",
-                                                              "....fff........."}),
+    out.push_back({"player1.png", sprite16(patch(kPlayer, 8, kPlayerStep),
                                            kPlayerRamps, kPlayerFlat)});
     out.push_back({"sheep0.png", sprite16(kSheep, kSheepRamps, kSheepFlat)});
     out.push_back({"sheep1.png", sprite16(patch(kSheep, 12, kSheepStep), kSheepRamps, kSheepFlat)});
