@@ -23,6 +23,12 @@ extern std::atomic<bool>* const pRun;
 // Duration of the last frame in seconds, 0 <= zFactor < 1. Main thread only.
 extern float zFactor;
 
+// The player's position in tiles in a continuous frame that does not jump at field borders:
+// zeroed when particles are reset, advanced by the world step. Origin of the particles and
+// position of the sound listener. Main thread only.
+extern float pivotX;
+extern float pivotY;
+
 // Hour of the game day as last received from the server.
 extern std::atomic<std::uint8_t> currentHour;
 

@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
+#include "audio/sound_engine.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
 #include "net/worker_threads.h"
@@ -161,6 +163,18 @@ void runFrameLoop(LoopState& loop) {
 // [SECTION] Shutdown
 //-----------------------------------------------------------------------------
 
+// A process that ends through exit() instead of the frame loop (the X server going away makes the
+// window system call exit) must still stop and join the workers: a joinable std::thread destroyed
+// at exit would abort the process instead of letting it end with its status.
+void stopWorkersAtExit() {
+    zVenRun.store(false);
+    auto self = std::this_thread::get_id();
+    if (usage_id.joinable() && usage_id.get_id() != self) usage_id.join();
+    if (network_id.joinable() && network_id.get_id() != self) network_id.join();
+    if (usage_id.joinable()) usage_id.detach();
+    if (network_id.joinable()) network_id.detach();
+}
+
 void shutdown() {
     if (!saveSettings(settings, SETTINGS_PATH))
         std::printf("> Settings could not be saved to %s\n", SETTINGS_PATH);
@@ -169,6 +183,7 @@ void shutdown() {
     flushStreamOutput();
     if (usage_id.joinable()) usage_id.join();
     if (network_id.joinable()) network_id.join();
+    zVenAudioShutdown();
     glfwTerminate();
 }
 
@@ -181,7 +196,8 @@ int runClient() {
 
     // GPU set-up: index data, field meshes, menu grid, shader programs, buffers.
 
-    // Audio: "> Loading Audio Device", then the sound engine.
+    std::printf("> Loading Audio Device\n");
+    zVenAudioInit();
 
     // Content catalogue: libMain.
 
@@ -193,6 +209,7 @@ int runClient() {
 
     network_id = std::thread(thread_network);
     usage_id = std::thread(thread_usage);
+    std::atexit(stopWorkersAtExit);
     currentMenu.store(START_MENU);
 
     // Failure (the directories exist, say) is ignored: a missing directory shows up later as a
