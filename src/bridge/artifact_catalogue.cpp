@@ -1,3 +1,6 @@
+// Artifact catalogue: the wield-animation hooks, the builders, the artifacts of the six roles and
+// the unlock rule (see artifact_catalogue.h).
+
 #include "bridge/artifact_catalogue.h"
 
 #include <elements.h>

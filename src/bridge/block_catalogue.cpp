@@ -1,3 +1,5 @@
+// Block catalogue: the builders and the 24 floors and 124 walls (see block_catalogue.h).
+
 #include "bridge/block_catalogue.h"
 
 #include <elements.h>

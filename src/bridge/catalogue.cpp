@@ -1,3 +1,5 @@
+// libMain: builds the whole catalogue from a clean state (see catalogue.h).
+
 #include "bridge/catalogue.h"
 
 #include <cstdio>

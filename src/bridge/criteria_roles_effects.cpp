@@ -1,3 +1,5 @@
+// Criteria, roles, effects, events and the small catalogue functions (see criteria_roles_effects.h).
+
 #include "bridge/criteria_roles_effects.h"
 
 #include <elements.h>

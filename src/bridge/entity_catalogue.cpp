@@ -1,3 +1,6 @@
+// Entity type catalogue: the pools, the renderer hooks, the builders and the 24 types
+// (see entity_catalogue.h).
+
 #include "bridge/entity_catalogue.h"
 
 #include <elements.h>

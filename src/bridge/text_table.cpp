@@ -1,3 +1,5 @@
+// Text table listing and the artifact description filler (see text_table.h).
+
 #include "bridge/text_table.h"
 
 #include <cstdio>

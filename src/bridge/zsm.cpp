@@ -1,3 +1,5 @@
+// ZSM tag-file reader (see zsm.h).
+
 #include "bridge/zsm.h"
 
 #include <sys/stat.h>
