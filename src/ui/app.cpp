@@ -201,7 +201,7 @@ int runClient() {
 
     // Content catalogue: libMain.
 
-    // Key-binding names.
+    makeKeybindNames();
 
     // Interface textures, uniform locations and initial uniform values.
 
