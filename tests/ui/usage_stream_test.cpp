@@ -238,15 +238,16 @@ TEST_F(StreamTest, AppendsFromAnotherThreadWhileThePanelDrawsAndFlushes) {
         for (int i = 0; i < 3000; ++i) appendStreamLine("from the server", 60);
         done.store(true);
     });
-    std::size_t seen = 0;
+    // Every line the panel sees while the other thread appends is whole.
     for (int frame = 0; !done.load() || frame < 10; ++frame) {
-        drawn(frame % 50);
-        seen += drawn(0).size();
+        for (const auto& line : drawn(frame % 50)) ASSERT_EQ(line.first, "from the server");
         if (frame % 20 == 19) flushStreamOutput();
     }
     network.join();
     EXPECT_LE(streamLineCount(), MAX_STREAM_LINES);
-    EXPECT_GT(seen + streamLineCount(), 0u);
+    appendLines(MAX_STREAM_LINES);
+    EXPECT_EQ(streamLineCount(), MAX_STREAM_LINES);
+    EXPECT_EQ(drawn(0).back().first, "line 999");
 }
 
 }  // namespace
