@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "audio/sound_engine.h"
+#include "bridge/catalogue.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
 #include "net/worker_threads.h"
@@ -199,7 +200,7 @@ int runClient() {
     std::printf("> Loading Audio Device\n");
     zVenAudioInit();
 
-    // Content catalogue: libMain.
+    libMain();
 
     makeKeybindNames();
 

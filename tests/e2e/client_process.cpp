@@ -99,10 +99,13 @@ std::string runCommand(const std::string& command) {
     return out;
 }
 
-std::string findWindow(const std::string& title, std::chrono::milliseconds timeout) {
+std::string findWindow(pid_t pid, const std::string& title, std::chrono::milliseconds timeout) {
+    // Searching by process as well as by title keeps two clients started by tests running side by
+    // side from seeing each other's windows.
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string ids = runCommand("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+        std::string ids = runCommand("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                                     " --name '^" + title + "$' 2>/dev/null");
         if (!ids.empty()) return ids.substr(0, ids.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -49,8 +49,9 @@ private:
 // Runs a shell command and returns its standard output (trailing newline removed).
 std::string runCommand(const std::string& command);
 
-// The X window id of the first visible window whose title is exactly `title`, or "" after the time-out.
-std::string findWindow(const std::string& title, std::chrono::milliseconds timeout);
+// The X window id of the first visible window of process `pid` whose title is exactly `title`,
+// or "" after the time-out.
+std::string findWindow(pid_t pid, const std::string& title, std::chrono::milliseconds timeout);
 
 // A fresh, empty directory below the system's temporary directory.
 std::string makeTempDir(const std::string& tag);

@@ -49,7 +49,7 @@ TEST(Startup, BannerWindowAndCleanStopOnSigterm) {
         at = found;
     }
 
-    std::string id = findWindow("zVen-111.S", 20s);
+    std::string id = findWindow(client.pid(), "zVen-111.S", 20s);
     ASSERT_FALSE(id.empty()) << "no window titled zVen-111.S";
     std::string geometry = runCommand("xdotool getwindowgeometry " + id);
     EXPECT_NE(geometry.find("Geometry: 715x715"), std::string::npos) << geometry;
