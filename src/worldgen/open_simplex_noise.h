@@ -3,7 +3,9 @@
 // A context holds a permutation of 0..255 made from a 64-bit seed; evaluation reads it and never
 // changes it, so any number of evaluations may run in any order. Every formula is evaluated in IEEE
 // double precision in the written order with no fused multiply-add: this library is built with
-// -ffp-contract=off, and the evaluation lives in the .cpp so no other target compiles it.
+// -ffp-contract=off, and the evaluation (noise_eval.h) is compiled only inside it. Lattice
+// coordinates use wrapping 32-bit arithmetic, so coordinates at the end of the int32 range give
+// what the server's compiled code gives there, without undefined behaviour.
 // Depends on nothing but the C++ library. Only the 2D case exists.
 #pragma once
 

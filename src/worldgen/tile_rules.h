@@ -5,7 +5,9 @@
 // the noise only when a rule asks and remembers it for the rest of the tile, so a tile costs only
 // the values its own branch reads; tests pass a sampler of fixed numbers to probe the thresholds.
 // Every comparison is strict unless written <= or >=; the order of the rules is the order in which
-// they are tried, first match wins.
+// they are tried, first match wins. Within one condition the terms are ordered so that values
+// already at hand are tested before a new noise value is evaluated; since evaluation has no side
+// effects, the order of the terms never changes a result, only the cost.
 #pragma once
 
 #include "bridge/zven_types.h"
@@ -21,15 +23,15 @@ struct tile_result {
 // The overworld lava test; the volcanic caves use it too, to keep portals out of lava columns.
 template <class S>
 inline bool overworldLava(S& s) {
-    return -0.08 <= s.smallRiver() && s.smallRiver() <= 0.08 && s.ocean() <= -0.12 && s.humid() >= 0.65 &&
-           -0.1 <= s.warm() && s.warm() <= 0.1;
+    return s.humid() >= 0.65 && -0.1 <= s.warm() && s.warm() <= 0.1 && s.ocean() <= -0.12 &&
+           -0.08 <= s.smallRiver() && s.smallRiver() <= 0.08;
 }
 
 // Whether the overworld tile above carries a cavern portal (the redwood test with cavernJoint).
 template <class S>
 inline bool overworldCavernPortal(S& s) {
-    return s.ocean() < -0.1 && (s.humid() >= -0.4 || s.alternative() > 0.5) &&
-           (s.warm() < -0.4 || s.warm() > 0.4) && s.ocean() > -0.18 && s.cavernJoint() > 0.86;
+    return (s.warm() < -0.4 || s.warm() > 0.4) && (s.humid() >= -0.4 || s.alternative() > 0.5) &&
+           s.ocean() < -0.1 && s.ocean() > -0.18 && s.cavernJoint() > 0.86;
 }
 
 template <class S>
@@ -64,7 +66,7 @@ tile_result overworldTile(S& s) {
     }
 
     // 4. Redwood forest (no river).
-    if ((humid >= -0.4 || s.alternative() > 0.5) && (warm < -0.4 || warm > 0.4) && s.ocean() > -0.18) {
+    if ((warm < -0.4 || warm > 0.4) && s.ocean() > -0.18 && (humid >= -0.4 || s.alternative() > 0.5)) {
         t.biome = REDWOOD_FOREST;
         t.floor = REDWOOD_FLATGRASS;
         if (s.cavernJoint() > 0.86) {
@@ -121,7 +123,7 @@ tile_result overworldTile(S& s) {
     }
 
     // 8. Kobatine hills.
-    if (s.safeSpace() > 0 && s.alternative() > 0.25 && -0.4 < warm && warm < -0.1) {
+    if (s.safeSpace() > 0 && -0.4 < warm && warm < -0.1 && s.alternative() > 0.25) {
         t.biome = KOBATINE_HILLS;
         if (s.smallRiver() < -0.08 || (s.smallRiver() > 0.08 && s.ocean() < -0.11)) {
             t.floor = KOBATINE_FLOOR;
@@ -135,7 +137,7 @@ tile_result overworldTile(S& s) {
     }
 
     // 9. Kahri forest (no river).
-    if (-0.45 <= warm && warm <= 0.45 && s.alternative() > 0.4 && s.ocean() > -0.25) {
+    if (-0.45 <= warm && warm <= 0.45 && s.ocean() > -0.25 && s.alternative() > 0.4) {
         t.biome = KAHRI_FOREST;
         t.floor = MOSS;
         const double crunch = s.crunch();
@@ -198,7 +200,7 @@ tile_result cavernTile(S& s) {
     auto inCore = [&s] { return -0.0125 < s.cave() && s.cave() < 0.0125; };
 
     // 1. Desert caves (the desert test without the safe-space term).
-    if (s.ocean() < -0.1 && humid < -0.4 && -0.3 < warm && warm < 0.3) {
+    if (humid < -0.4 && -0.3 < warm && warm < 0.3 && s.ocean() < -0.1) {
         t.biome = DESERT_CAVES;
         t.floor = SANDSTONE_FLOOR;
         if (inWallBand()) t.wall = SANDSTONE_WALL;
@@ -217,7 +219,7 @@ tile_result cavernTile(S& s) {
             t.floor = LAVA;
             return t;  // a lava tile gets nothing more
         }
-        if (s.cavernJoint() > 0.86 && !overworldLava(s)) {
+        if (s.cavernJoint() > 0.86 && !overworldLava(s)) {  // never a portal above lava
             t.wall = CAVERN_PORTAL;
         } else if (s.crunch() > 0.3) {
             if (s.peridot() > 0.45) t.wall = PERIDOT_CLUMP;

@@ -14,6 +14,7 @@
 #include "worldgen/building_template.h"
 #include "worldgen/desert_temple.h"
 #include "worldgen/glibc_random.h"
+#include "worldgen/noise_eval.h"
 #include "worldgen/tile_rules.h"
 
 namespace zven {
@@ -127,7 +128,7 @@ public:
         return cave_;
     }
 
-    double moss() { return cached(MOSS_BIT, moss_, [this] { return open_simplex_noise2(OSN_moss_patch, X_ * 0.05, Y_ * 0.1); }); }
+    double moss() { return cached(MOSS_BIT, moss_, [this] { return osn_detail::noise2Inline(OSN_moss_patch, X_ * 0.05, Y_ * 0.1); }); }
 
 #define ZVEN_SAMPLED(name, bit, ctx, scale) \
     double name() { return cached(bit, name##_, [this] { return n(ctx, scale); }); }
@@ -163,7 +164,7 @@ private:
     static constexpr unsigned OCEAN_BIT = 1u << 0, CAVE_BIT = 1u << 1, MOSS_BIT = 1u << 2;
 
     double n(const osn_context* ctx, double scale) const {
-        return open_simplex_noise2(ctx, X_ * scale, Y_ * scale);
+        return osn_detail::noise2Inline(ctx, X_ * scale, Y_ * scale);
     }
     template <class F>
     double cached(unsigned bit, double& slot, F compute) {
