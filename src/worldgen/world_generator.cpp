@@ -251,7 +251,10 @@ void fillTerrain(field_t* fieldIQ) {
 
 void applyStructures(field_t* fieldIQ) {
     // One value per field: the plain field coordinates, no seed offset, no scale.
-    const double S = open_simplex_noise2(OSN_shelters, fieldIQ->fldX, fieldIQ->fldY);
+    applyStructureRules(fieldIQ, open_simplex_noise2(OSN_shelters, fieldIQ->fldX, fieldIQ->fldY));
+}
+
+void applyStructureRules(field_t* fieldIQ, double S) {
     if (fieldIQ->biome[70][110] == ARIDIS && S > 0.4) insertBuilding(fieldIQ, &arid_shelter_zbld);
     if (fieldIQ->biome[64][64] == DESERT && S > 0.4) insertBuilding(fieldIQ, &surface_desert_temple_zbld);
     if (fieldIQ->biome[64][64] == DESERT_CAVES && S > 0.4) generateDesertTemple(fieldIQ);

@@ -86,6 +86,10 @@ bool useGenerator(field_t* fieldIQ);
 // structure rules that follow them.
 void fillTerrain(field_t* fieldIQ);
 void applyStructures(field_t* fieldIQ);
+// The structure rules for a given shelter value S (applyStructures takes S from OSN_shelters):
+// the arid shelter when tile (70, 110) is ARIDIS, the surface temple when tile (64, 64) is DESERT,
+// the underground temple when it is DESERT_CAVES, each only when S > 0.4, in that order.
+void applyStructureRules(field_t* fieldIQ, double S);
 
 // Distance term around the spawn: 1.0 outside fields -5..5 in both coordinates, else
 // sqrt(ax² + ay²) × 0.003 − 0.9 with ax, ay the tile's offset from world tile (−64, −64).
