@@ -230,3 +230,17 @@ TEST(StructureRules, FixtureFieldsHoldTheirStructures) {
     EXPECT_EQ(temple->block[63][63][1], OVERWORLD_PORTAL);
     EXPECT_EQ(temple->biome[63][63], DESERT_TEMPLE);
 }
+
+TEST(GeneratorOutput, FieldsAtTheEndsOfTheCoordinateRange) {
+    // World and noise coordinates wrap in 32 bits there, and scale-1 noise leaves the int range;
+    // the result must stay defined (the sanitizer build checks) and repeatable.
+    for (std::int32_t seed : {INT32_MIN, INT32_MAX}) {
+        seeded_generator gen(seed);
+        for (std::int32_t fld : {INT32_MIN, INT32_MAX, 16777215, -16777216})
+            for (int zone : {OVERWORLD, CAVERN}) {
+                auto a = generated(zone, fld, ~fld);
+                auto b = generated(zone, fld, ~fld);
+                EXPECT_TRUE(sameTerrain(*a, *b)) << seed << " " << fld << " zone " << zone;
+            }
+    }
+}
