@@ -95,9 +95,9 @@ bool mazeConnected(const maze_t& maze, int x, int y, int dir) {
 
 void generateDesertTemple(field_t* fieldIQ) {
     const std::int32_t fldX = fieldIQ->fldX, fldY = fieldIQ->fldY;
-    worldSrand(static_cast<unsigned int>(
-        wrap32(static_cast<std::int64_t>(wrap32(static_cast<std::int64_t>(fldX) + currentSeed)) +
-               static_cast<std::int64_t>(fldY) * 34870)));
+    // fldX + currentSeed + fldY × 34870 in wrapping 32-bit arithmetic.
+    worldSrand(static_cast<unsigned int>(fldX) + static_cast<unsigned int>(currentSeed) +
+               static_cast<unsigned int>(fldY) * 34870u);
     const std::unique_ptr<maze_t> built = generateMaze(11, 11, 8, 12, 7);
     const maze_t maze = *built;
 
