@@ -129,7 +129,7 @@ TEST(DesertTemple, RoomsWallsPortalAndLoot) {
     const std::vector<int> seq = referenceSequence(templeSeed(fx, fy), mazeDraws + 4000);
     bool inRoom[FIELD_SIZE][FIELD_SIZE] = {};
     std::size_t draw = mazeDraws;  // index of the next draw of the temple's sequence
-    int deadEnds = 0, loot = 0, walledSides = 0, lampsDrawn = 0;
+    int deadEnds = 0, loot = 0, walledSides = 0, lampsDrawn = 0, oneSided = 0;
     for (int my = 0; my < MAZE_SIZE; ++my) {
         for (int mx = 0; mx < MAZE_SIZE; ++mx) {
             if (maze->node[mx][my].state != Z_FILLED) continue;
@@ -172,6 +172,9 @@ TEST(DesertTemple, RoomsWallsPortalAndLoot) {
                 const int ax = ey[d] ? 1 : 0, ay = ex[d] ? 1 : 0;
                 const zint_t first = field->block[mxT - ax][myT - ay][1], middle = field->block[mxT][myT][1],
                              third = field->block[mxT + ax][myT + ay][1];
+                const maze_node_t& node = maze->node[mx][my];
+                const bool flagged = d == NORTH ? node.north : d == EAST ? node.east : d == SOUTH ? node.south : node.west;
+                oneSided += flagged && !connected[d];  // outwards at the border, or not answered
                 if (connected[d]) {
                     EXPECT_TRUE(first == NO_WALL && middle == NO_WALL && third == NO_WALL) << "room " << mx << "," << my << " side " << d;
                 } else {
@@ -197,6 +200,7 @@ TEST(DesertTemple, RoomsWallsPortalAndLoot) {
     EXPECT_GT(deadEnds, 0);
     EXPECT_GT(loot, 0);  // the fixture temple holds loot, so both outcomes are checked
     EXPECT_GT(walledSides, 0);
+    EXPECT_GT(oneSided, 0);  // flagged sides without a partner were checked to be walled
 
     int lamps = 0;
     for (int x = 0; x < FIELD_SIZE; ++x)
