@@ -20,7 +20,6 @@
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBIW_WINDOWS_UTF8 0
 #include <stb/stb_image_write.h>
 
 #include "atomic_file.h"
