@@ -19,6 +19,7 @@
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
 #include "net/worker_threads.h"
+#include "render/gpu_resources.h"
 #include "ui/frame_clock.h"
 #include "ui/input.h"
 #include "ui/settings.h"
@@ -177,7 +178,7 @@ int runClient() {
     std::printf("\n\u2013\u2013\u2013\u2013 zVenClient-%d.%c \u2013\u2013\u2013\u2013\n\n", ZVEN_VERSION, ZVEN_BRANCH);
     if (!openWindow()) return 1;
 
-    // GPU set-up: index data, field meshes, menu grid, shader programs, buffers.
+    prepareGpuResources();
 
     // Audio: "> Loading Audio Device", then the sound engine.
 
@@ -185,7 +186,7 @@ int runClient() {
 
     // Key-binding names.
 
-    // Interface textures, uniform locations and initial uniform values.
+    prepareTexturesAndUniforms();
 
     // World state, own entity and client record to their empty state.
 
