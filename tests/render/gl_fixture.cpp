@@ -81,8 +81,9 @@ public:
             glDeleteRenderbuffers(1, &target.colour);
         }
         targets.clear();
-        glfwDestroyWindow(testWindow);
-        glfwTerminate();
+        // The window and GLFW stay up until the process ends: terminating would unload Mesa's
+        // driver, and the leak checker could then no longer name (and so suppress) the driver's
+        // own allocations that live for the whole process.
     }
 };
 
