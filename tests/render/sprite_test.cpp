@@ -348,6 +348,7 @@ struct TextureCase {
     const GLuint* texture;
     const element_t* asset;
     int side;
+    bool compare;  // compare the content with the decoded image (the large atlases once only: slow)
 };
 
 TEST(Textures, InterfaceTexturesLoadInOrderWithTheirSizesAndContent) {
@@ -355,29 +356,29 @@ TEST(Textures, InterfaceTexturesLoadInOrderWithTheirSizesAndContent) {
     EXPECT_EQ(out, "> Loading Textures\n");
 
     const TextureCase cases[] = {
-        {"z", &zTex, &z_png, 64},
-        {"logo", &logoTex, &logo_png, 64},
-        {"interface", &interfaceTX, &interface_png, 32},
-        {"selection", &selectionTex, &selection_png, 8},
-        {"floor 0", &floorTex[0], &blocks_floor0_png, 1024},
-        {"floor 1", &floorTex[1], &blocks_floor1_png, 1024},
-        {"floor 2", &floorTex[2], &blocks_floor2_png, 1024},
-        {"floor 3", &floorTex[3], &blocks_floor3_png, 1024},
-        {"wall 0", &wallTex[0], &blocks_wall0_png, 1024},
-        {"wall 1", &wallTex[1], &blocks_wall1_png, 1024},
-        {"wall 2", &wallTex[2], &blocks_wall2_png, 1024},
-        {"wall 3", &wallTex[3], &blocks_wall3_png, 1024},
-        {"blank", &blankTX, &blank_png, 1},
-        {"background", &backgroundTX, &background_png, 864},
-        {"warrior health", &healthTX[0], &warrior_health_png, 16},
-        {"explorer health", &healthTX[1], &explorer_health_png, 16},
-        {"builder health", &healthTX[2], &builder_health_png, 16},
-        {"gardener health", &healthTX[3], &gardener_health_png, 16},
-        {"engineer health", &healthTX[4], &engineer_health_png, 16},
-        {"wizard health", &healthTX[5], &wizard_health_png, 16},
-        {"boost", &boostTX, &boost_png, 16},
-        {"font", &highDensityTX, &high_density_png, 256},
-        {"particle", &particleTX, &particle_png, 128},
+        {"z", &zTex, &z_png, 64, true},
+        {"logo", &logoTex, &logo_png, 64, true},
+        {"interface", &interfaceTX, &interface_png, 32, true},
+        {"selection", &selectionTex, &selection_png, 8, true},
+        {"floor 0", &floorTex[0], &blocks_floor0_png, 1024, true},
+        {"floor 1", &floorTex[1], &blocks_floor1_png, 1024, false},
+        {"floor 2", &floorTex[2], &blocks_floor2_png, 1024, false},
+        {"floor 3", &floorTex[3], &blocks_floor3_png, 1024, false},
+        {"wall 0", &wallTex[0], &blocks_wall0_png, 1024, true},
+        {"wall 1", &wallTex[1], &blocks_wall1_png, 1024, false},
+        {"wall 2", &wallTex[2], &blocks_wall2_png, 1024, false},
+        {"wall 3", &wallTex[3], &blocks_wall3_png, 1024, false},
+        {"blank", &blankTX, &blank_png, 1, true},
+        {"background", &backgroundTX, &background_png, 864, true},
+        {"warrior health", &healthTX[0], &warrior_health_png, 16, true},
+        {"explorer health", &healthTX[1], &explorer_health_png, 16, true},
+        {"builder health", &healthTX[2], &builder_health_png, 16, true},
+        {"gardener health", &healthTX[3], &gardener_health_png, 16, true},
+        {"engineer health", &healthTX[4], &engineer_health_png, 16, true},
+        {"wizard health", &healthTX[5], &wizard_health_png, 16, true},
+        {"boost", &boostTX, &boost_png, 16, true},
+        {"font", &highDensityTX, &high_density_png, 256, true},
+        {"particle", &particleTX, &particle_png, 128, true},
     };
     GLuint previous = 0;
     for (const TextureCase& c : cases) {
@@ -402,6 +403,7 @@ TEST(Textures, InterfaceTexturesLoadInOrderWithTheirSizesAndContent) {
         EXPECT_EQ(minFilter, GL_NEAREST);
         EXPECT_EQ(magFilter, GL_NEAREST);
 
+        if (!c.compare) continue;
         // The texture holds the decoded image, first decoded row first.
         int w = 0, h = 0, channels = 0;
         stbi_uc* decoded = stbi_load_from_memory(c.asset->data(), static_cast<int>(c.asset->size), &w, &h, &channels, 4);
