@@ -3,7 +3,8 @@
 // Reads LISTFILE, one "name=path" per line, and writes OUTDIR/elements.h and OUTDIR/elements.cpp.
 // The .cpp places every file in read-only data with the assembler's .incbin, laid out as an
 // element_t (8-byte little-endian count, the bytes, one zero byte), so large images cost no
-// compile time. Outputs are rewritten only when their text changes, to spare needless rebuilds.
+// compile time. Outputs are rewritten only when their text changes, to spare needless rebuilds of
+// the files that include the header.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,12 +36,31 @@ void writeIfChanged(const std::filesystem::path& file, const std::string& text) 
     if (in) {
         std::ostringstream old;
         old << in.rdbuf();
-        if (old.str() == text) return;
+        if (old.str() == text) {
+            // Unchanged text keeps its content but takes a fresh time stamp, so the build sees the
+            // step as done and does not run it again within the same build.
+            std::error_code ec;
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
+            return;
+        }
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-        std::cerr << "[EMBED] cannot write " << file << "\n";
+    // Written beside the target and renamed over it, so a compiler (or a second run of this tool
+    // that the build happens to start) never sees a half-written file.
+    std::filesystem::path temporary = file;
+    temporary += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out) {
+            std::cerr << "[EMBED] cannot write " << temporary << "\n";
+            std::exit(1);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        std::cerr << "[EMBED] cannot replace " << file << ": " << ec.message() << "\n";
+        std::filesystem::remove(temporary, ec);
         std::exit(1);
     }
 }

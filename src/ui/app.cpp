@@ -22,6 +22,7 @@
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
 #include "net/worker_threads.h"
+#include "render/gpu_resources.h"
 #include "ui/frame_clock.h"
 #include "ui/input.h"
 #include "ui/settings.h"
@@ -153,6 +154,7 @@ void runFrameLoop(LoopState& loop) {
     while (!glfwWindowShouldClose(window) && !stopRequested.load()) {
         glClear(GL_COLOR_BUFFER_BIT);
         tickFrameClock();
+        glUseProgram(mainPS);
         drawMenu(currentMenu.load(), loop);
         // The debug overlay (VERBOSE_DEBUG) and the world step (while connected) join here.
         glfwSwapBuffers(window);
@@ -195,7 +197,7 @@ int runClient() {
     std::printf("\n\u2013\u2013\u2013\u2013 zVenClient-%d.%c \u2013\u2013\u2013\u2013\n\n", ZVEN_VERSION, ZVEN_BRANCH);
     if (!openWindow()) return 1;
 
-    // GPU set-up: index data, field meshes, menu grid, shader programs, buffers.
+    prepareGpuResources();
 
     std::printf("> Loading Audio Device\n");
     zVenAudioInit();
@@ -204,7 +206,7 @@ int runClient() {
 
     makeKeybindNames();
 
-    // Interface textures, uniform locations and initial uniform values.
+    prepareTexturesAndUniforms();
 
     // World state, own entity and client record to their empty state.
 

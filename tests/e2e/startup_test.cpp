@@ -43,7 +43,12 @@ TEST(Startup, BannerWindowAndCleanStopOnSigterm) {
 
     // Progress lines appear in start-up order.
     std::size_t at = banner.size();
-    for (const char* line : {"> Initialising GLFW\n", "> Graphical Environment running\n"}) {
+    for (const char* line : {"> Initialising GLFW\n", "> Preparing Index Data\n", "> Preparing Field Mesh\n",
+                             "> Preparing Menu Grid\n", "> Compiling Shaders\n", " - Main Vertex Shader\n",
+                             " - Main Fragment Shader\n", " - Field Vertex Shader\n", " - Field Fragment Shader\n",
+                             " - Particle Vertex Shader\n", " - Particle Fragment Shader\n", "> Creating Buffers\n",
+                             "> Loading Audio Device\n", "> Loading Features\n", "> Loading Textures\n",
+                             "> Graphical Environment running\n"}) {
         std::size_t found = out.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out;
         at = found;
@@ -53,6 +58,11 @@ TEST(Startup, BannerWindowAndCleanStopOnSigterm) {
     ASSERT_FALSE(id.empty()) << "no window titled zVen-111.S";
     std::string geometry = runCommand("xdotool getwindowgeometry " + id);
     EXPECT_NE(geometry.find("Geometry: 715x715"), std::string::npos) << geometry;
+    // Every shader compiled and linked.
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    // The window icon is the 64 x 64 z image.
+    std::string icon = runCommand("xprop -id " + id + " _NET_WM_ICON | head -c 200");
+    EXPECT_NE(icon.find("64 x 64"), std::string::npos) << icon;
 
     client.signal(SIGTERM);
     EXPECT_EQ(client.waitExit(20s), 0) << client.output();

@@ -1,0 +1,423 @@
+// GPU resources: meshes, buffers, vertex arrays, shader programs, textures and the sprite protocol.
+//
+// Depends on the GL loader (glad), GLFW (window icon), cglm (3 x 3 affine matrices), stb_image
+// (PNG decoding from memory) and the embedded assets. Main thread only.
+//
+// Index
+//   [SECTION] Storage
+//   [SECTION] Meshes
+//   [SECTION] Programs
+//   [SECTION] Buffers
+//   [SECTION] Textures
+//   [SECTION] Sprite protocol
+//   [SECTION] Start-up
+#include "render/gpu_resources.h"
+
+#include <glad/gl.h>
+// glad must come first: it provides the GL declarations GLFW would otherwise include.
+#include <GLFW/glfw3.h>
+#include <cglm/cglm.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <type_traits>
+
+#include "bridge/texture_loader.h"
+#include "elements.h"
+
+namespace zven {
+
+static_assert(std::is_same_v<GLuint, std::uint32_t> && std::is_same_v<GLint, std::int32_t>,
+              "GL names are kept as fixed-width integers");
+
+//-----------------------------------------------------------------------------
+// [SECTION] Storage
+//-----------------------------------------------------------------------------
+
+std::uint32_t indexBF[INDEX_COUNT];
+float mainBF[MAIN_FLOATS];
+float menuBF[MENU_FLOATS];
+float fieldBF[3][3][2][FIELD_FLOATS];
+float textBF[TEXT_FLOATS];
+particle_v particleBF[PARTICLE_VERTICES];
+
+std::uint32_t elementBF = 0;
+std::uint32_t fieldVA[3][3][2];
+std::uint32_t fieldVB[3][3][2];
+std::uint32_t particleVA = 0, particleVB = 0;
+std::uint32_t menuVA = 0, menuVB = 0;
+std::uint32_t textVA = 0, textVB = 0;
+std::uint32_t mainVA = 0, mainVB = 0;
+
+std::uint32_t mainPS = 0, fieldPS = 0, particlePS = 0;
+
+std::int32_t colorUNI = -1, flickerUNI = -1, matrixUNI = -1;
+std::int32_t matrixFLD = -1;
+std::int32_t entityPos = -1, timeCT = -1;
+
+std::uint32_t logoTex = 0, interfaceTX = 0, selectionTex = 0;
+std::uint32_t floorTex[4], wallTex[4];
+std::uint32_t blankTX = 0, highDensityTX = 0, zTex = 0, backgroundTX = 0;
+std::uint32_t healthTX[6];
+std::uint32_t boostTX = 0, particleTX = 0;
+
+mat3 matrix = GLM_MAT3_IDENTITY_INIT;
+mat3 motion = GLM_MAT3_IDENTITY_INIT;
+
+namespace {
+
+// Byte sizes and offsets of the GPU copies.
+constexpr GLsizeiptr INDEX_BYTES = sizeof indexBF;
+constexpr GLsizeiptr FIELD_MESH_BYTES = FIELD_FLOATS * sizeof(float);
+constexpr std::uintptr_t FIELD_TEX_OFFSET = FIELD_TEX_FLOAT * sizeof(float);
+constexpr std::uintptr_t FIELD_LIGHT_OFFSET = FIELD_LIGHT_FLOAT * sizeof(float);
+static_assert(INDEX_BYTES == 393216 && FIELD_MESH_BYTES == 1835008);
+static_assert(FIELD_TEX_OFFSET == 524288 && FIELD_LIGHT_OFFSET == 1048576);
+static_assert(sizeof particleBF == 128000 && sizeof menuBF == 25600 && sizeof textBF == 64000 &&
+              sizeof mainBF == 64);
+
+const void* byteOffset(std::uintptr_t offset) { return reinterpret_cast<const void*>(offset); }
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Meshes
+//-----------------------------------------------------------------------------
+
+void fillVertices(float* meshIQ, std::size_t vertexSL, float posX, float posY, float posXP, float posYP) {
+    float* quad = meshIQ + vertexSL;
+    quad[0] = posX;  quad[1] = posY;
+    quad[2] = posX;  quad[3] = posYP;
+    quad[4] = posXP; quad[5] = posYP;
+    quad[6] = posXP; quad[7] = posY;
+}
+
+void fillHorizontal(float* meshIQ, std::size_t vertexSL, float posX, float posY, float posXP, float posYP) {
+    float* quad = meshIQ + vertexSL;
+    quad[0] = posXP; quad[1] = posY;
+    quad[2] = posX;  quad[3] = posY;
+    quad[4] = posX;  quad[5] = posYP;
+    quad[6] = posXP; quad[7] = posYP;
+}
+
+void prepareIndexData() {
+    for (std::uint32_t quad = 0; quad < INDEX_COUNT / 6; ++quad) {
+        std::uint32_t* out = indexBF + 6 * quad;
+        const std::uint32_t first = 4 * quad;
+        out[0] = first;
+        out[1] = first + 1;
+        out[2] = first + 3;
+        out[3] = first + 1;
+        out[4] = first + 2;
+        out[5] = first + 3;
+    }
+}
+
+void prepareMesh() {
+    for (int lclX = 0; lclX < 3; ++lclX) {
+        for (int lclY = 0; lclY < 3; ++lclY) {
+            for (int blockY = 0; blockY < 128; ++blockY) {
+                for (int blockX = 0; blockX < 128; ++blockX) {
+                    // 1/32 is exact in binary, so these sums are exact.
+                    const float posX = static_cast<float>(4 * lclX - 6) + static_cast<float>(blockX) * zBlock;
+                    const float posY = static_cast<float>(4 * lclY - 6) + static_cast<float>(blockY) * zBlock;
+                    const std::size_t quad = static_cast<std::size_t>((127 - blockY) * 128 + (127 - blockX));
+                    for (int layer = 0; layer < 2; ++layer)
+                        fillVertices(fieldBF[lclX][lclY][layer], 8 * quad, posX, posY, posX + zBlock, posY + zBlock);
+                }
+            }
+        }
+    }
+}
+
+void prepareGrid() {
+    for (std::size_t quad = 0; quad < MENU_QUADS; ++quad) {
+        const std::size_t row = quad / 20;
+        const std::size_t column = quad % 20;
+        const float posX = static_cast<float>(column) * 0.1f - 1.0f;
+        const float posY = static_cast<float>(row) * 0.1f - 1.0f;
+        fillVertices(menuBF, 8 * quad, posX, posY, posX + 0.1f, posY + 0.1f);
+
+        // Bottom and top rows frame the view with the wide grey box (left end, middle pieces,
+        // right end); the rows between are filled with the grey one-cell box.
+        float texX = 0.0f;
+        if (row == 0 || row == 19) texX = column == 0 ? 0.25f : column == 19 ? 0.75f : 0.5f;
+        fillVertices(menuBF, MENU_TEX_FLOAT + 8 * quad, texX, 0.0f, texX + 0.25f, 0.25f);
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Programs
+//-----------------------------------------------------------------------------
+
+namespace {
+
+// Compiles one stage, prints its info log, and reports the stage by program and kind when it
+// did not compile.
+void compileStage(GLuint shader, const char* alias, const char* stage) {
+    std::printf(" - %s %s Shader\n", alias, stage);
+    glCompileShader(shader);
+    char log[1000] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::printf("%s", log);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) std::printf("> %s %s Shader failed to compile\n", alias, stage);
+}
+
+}  // namespace
+
+std::uint32_t makeShaderProgram(const char* alias, std::uint32_t* vertexIQ, std::uint32_t* fragmentIQ,
+                                const element_t* vertexSC, const element_t* fragmentSC) {
+    const GLuint program = glCreateProgram();
+    *vertexIQ = glCreateShader(GL_VERTEX_SHADER);
+    *fragmentIQ = glCreateShader(GL_FRAGMENT_SHADER);
+    // The sources are zero-terminated text assets.
+    const GLchar* vertexText = vertexSC->text();
+    const GLchar* fragmentText = fragmentSC->text();
+    glShaderSource(*vertexIQ, 1, &vertexText, nullptr);
+    glShaderSource(*fragmentIQ, 1, &fragmentText, nullptr);
+
+    compileStage(*vertexIQ, alias, "Vertex");
+    compileStage(*fragmentIQ, alias, "Fragment");
+
+    glAttachShader(program, *vertexIQ);
+    glAttachShader(program, *fragmentIQ);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        char log[1000] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        std::printf("%s", log);
+        std::printf("> %s Shader Program failed to link\n", alias);
+    }
+    std::fflush(stdout);
+    return program;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Buffers
+//-----------------------------------------------------------------------------
+
+void createGenericBuffer(std::uint32_t* arrayIQ, std::uint32_t* bufferIQ, const void* vertexIQ,
+                         std::ptrdiff_t vertexSZ) {
+    glGenVertexArrays(1, arrayIQ);
+    glGenBuffers(1, bufferIQ);
+    glBindVertexArray(*arrayIQ);
+    glBindBuffer(GL_ARRAY_BUFFER, *bufferIQ);
+    glBufferData(GL_ARRAY_BUFFER, vertexSZ, vertexIQ, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBF);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_BYTES, indexBF, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), byteOffset(0));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float),
+                          byteOffset(static_cast<std::uintptr_t>(vertexSZ / 2)));
+    glEnableVertexAttribArray(1);
+}
+
+namespace {
+
+void createFieldBuffers() {
+    glGenVertexArrays(18, &fieldVA[0][0][0]);
+    glGenBuffers(18, &fieldVB[0][0][0]);
+    for (int lclX = 0; lclX < 3; ++lclX) {
+        for (int lclY = 0; lclY < 3; ++lclY) {
+            for (int layer = 0; layer < 2; ++layer) {
+                glBindVertexArray(fieldVA[lclX][lclY][layer]);
+                glBindBuffer(GL_ARRAY_BUFFER, fieldVB[lclX][lclY][layer]);
+                glBufferData(GL_ARRAY_BUFFER, FIELD_MESH_BYTES, fieldBF[lclX][lclY][layer], GL_DYNAMIC_DRAW);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBF);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_BYTES, indexBF, GL_STATIC_DRAW);
+                glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), byteOffset(0));
+                glEnableVertexAttribArray(0);
+                glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), byteOffset(FIELD_TEX_OFFSET));
+                glEnableVertexAttribArray(1);
+                glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), byteOffset(FIELD_LIGHT_OFFSET));
+                glEnableVertexAttribArray(2);
+            }
+        }
+    }
+}
+
+void createParticleBuffer() {
+    glGenVertexArrays(1, &particleVA);
+    glGenBuffers(1, &particleVB);
+    glBindVertexArray(particleVA);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVB);
+    glBufferData(GL_ARRAY_BUFFER, sizeof particleBF, particleBF, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBF);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_BYTES, indexBF, GL_STATIC_DRAW);
+    constexpr GLsizei stride = sizeof(particle_v);
+    // The kind stays an integer in the shader.
+    glVertexAttribIPointer(0, 1, GL_UNSIGNED_SHORT, stride, byteOffset(offsetof(particle_v, identityVS)));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(particle_v, initVS)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(particle_v, parameterVS)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(particle_v, posX)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, byteOffset(offsetof(particle_v, red)));
+    glEnableVertexAttribArray(4);
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Textures
+//-----------------------------------------------------------------------------
+
+void loadTexture(std::uint32_t* texture, const element_t* file) {
+    glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // Always decoded to four channels: the upload reads RGBA bytes, so an image stored with fewer
+    // channels must not be handed over as it is.
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(file->data(), static_cast<int>(file->size), &width, &height,
+                                            &channels, STBI_rgb_alpha);
+    if (!pixels) {
+        std::printf("> Unable to decode an embedded image (%s)\n", stbi_failure_reason());
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+
+    if (file == &z_png) {
+        if (GLFWwindow* current = glfwGetCurrentContext()) {
+            const GLFWimage icon{width, height, pixels};
+            glfwSetWindowIcon(current, 1, &icon);
+        }
+    }
+    stbi_image_free(pixels);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Sprite protocol
+//-----------------------------------------------------------------------------
+
+namespace {
+// The region the unit quad shows now; (0, 0, 1) matches mainBF's initial texture coordinates.
+float atlasX = 0.0f, atlasY = 0.0f, atlasSize = 1.0f;
+}  // namespace
+
+void setAtlasArea(float inX, float inY, float inSize) {
+    if (inX == atlasX && inY == atlasY && inSize == atlasSize) return;
+    atlasX = inX;
+    atlasY = inY;
+    atlasSize = inSize;
+    fillVertices(mainBF, 8, inX, inY, inX + inSize, inY + inSize);
+    glBufferSubData(GL_ARRAY_BUFFER, 8 * sizeof(float), 8 * sizeof(float), mainBF + 8);
+}
+
+void setScalePos(float scaleX, float scaleY, float offsetX, float offsetY) {
+    glm_mat3_copy(matrix, motion);
+    vec2 scale = {scaleX, scaleY};
+    vec2 shift = {offsetX / scaleX, offsetY / scaleY};
+    glm_scale2d(motion, scale);
+    glm_translate2d(motion, shift);
+    glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, motion[0]);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Start-up
+//-----------------------------------------------------------------------------
+
+namespace {
+
+void progress(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void prepareGpuResources() {
+    progress("> Preparing Index Data");
+    fillVertices(mainBF, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+    fillVertices(mainBF, 8, 0.0f, 0.0f, 1.0f, 1.0f);
+    prepareIndexData();
+
+    progress("> Preparing Field Mesh");
+    prepareMesh();
+
+    progress("> Preparing Menu Grid");
+    prepareGrid();
+
+    progress("> Compiling Shaders");
+    GLuint vertexShader = 0, fragmentShader = 0;
+    mainPS = makeShaderProgram("Main", &vertexShader, &fragmentShader, &shaders_mainVS_glsl, &shaders_mainFS_glsl);
+    fieldPS = makeShaderProgram("Field", &vertexShader, &fragmentShader, &shaders_fieldVS_glsl, &shaders_fieldFS_glsl);
+    particlePS = makeShaderProgram("Particle", &vertexShader, &fragmentShader, &shaders_particleVS_glsl,
+                                   &shaders_particleFS_glsl);
+
+    progress("> Creating Buffers");
+    glGenBuffers(1, &elementBF);
+    createFieldBuffers();
+    createParticleBuffer();
+    createGenericBuffer(&menuVA, &menuVB, menuBF, sizeof menuBF);
+    createGenericBuffer(&textVA, &textVB, textBF, sizeof textBF);
+    // Last, so the unit quad's array and buffer are the ones left bound for sprite drawing.
+    createGenericBuffer(&mainVA, &mainVB, mainBF, sizeof mainBF);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    // The catalogue, built next, loads its images through this.
+    setTextureLoader(loadTexture);
+}
+
+void loadInterfaceTextures() {
+    progress("> Loading Textures");
+    loadTexture(&zTex, &z_png);
+    loadTexture(&logoTex, &logo_png);
+    loadTexture(&interfaceTX, &interface_png);
+    loadTexture(&selectionTex, &selection_png);
+    loadTexture(&floorTex[0], &blocks_floor0_png);
+    loadTexture(&floorTex[1], &blocks_floor1_png);
+    loadTexture(&floorTex[2], &blocks_floor2_png);
+    loadTexture(&floorTex[3], &blocks_floor3_png);
+    loadTexture(&wallTex[0], &blocks_wall0_png);
+    loadTexture(&wallTex[1], &blocks_wall1_png);
+    loadTexture(&wallTex[2], &blocks_wall2_png);
+    loadTexture(&wallTex[3], &blocks_wall3_png);
+    loadTexture(&blankTX, &blank_png);
+    loadTexture(&backgroundTX, &background_png);
+    loadTexture(&healthTX[0], &warrior_health_png);
+    loadTexture(&healthTX[1], &explorer_health_png);
+    loadTexture(&healthTX[2], &builder_health_png);
+    loadTexture(&healthTX[3], &gardener_health_png);
+    loadTexture(&healthTX[4], &engineer_health_png);
+    loadTexture(&healthTX[5], &wizard_health_png);
+    loadTexture(&boostTX, &boost_png);
+    loadTexture(&highDensityTX, &high_density_png);
+    loadTexture(&particleTX, &particle_png);
+}
+
+void prepareUniforms() {
+    glUseProgram(mainPS);
+    colorUNI = glGetUniformLocation(mainPS, "color");
+    flickerUNI = glGetUniformLocation(mainPS, "flicker");
+    matrixUNI = glGetUniformLocation(mainPS, "matrix");
+    glUseProgram(fieldPS);
+    matrixFLD = glGetUniformLocation(fieldPS, "matrix");
+    glUseProgram(particlePS);
+    entityPos = glGetUniformLocation(particlePS, "entityPosV");
+    timeCT = glGetUniformLocation(particlePS, "timeCT");
+
+    glUseProgram(mainPS);
+    glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, matrix[0]);
+    glUniform4f(colorUNI, 1.0f, 1.0f, 1.0f, 1.0f);
+    glUniform3f(flickerUNI, 0.0f, 0.0f, 0.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void prepareTexturesAndUniforms() {
+    loadInterfaceTextures();
+    prepareUniforms();
+}
+
+}  // namespace zven

@@ -1,0 +1,177 @@
+// GPU resources: the CPU meshes, the vertex buffers and arrays of every pass, the three shader
+// programs, the textures, and the sprite protocol (setAtlasArea, setScalePos).
+//
+// Coordinates: clip space of the square viewport, x right and y up, -1..1. One tile is zBlock
+// (1/32) screen units. Atlas coordinates have their origin at the image's lower-left corner; the
+// images are uploaded top row first and every vertex stage passes (u, -v), which the repeating
+// wrap mode turns into 1 - v, so images show upright.
+//
+// Every buffer is a static array sized for its maximum and lives for the whole run; the GPU
+// objects are made once at start-up and never deleted. Main thread only (it owns the GL context).
+// GL names are held as std::uint32_t / std::int32_t, which are GLuint / GLint, so this header
+// does not pull in the GL loader.
+#pragma once
+
+#include <cglm/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bridge/element.h"
+#include "bridge/zven_types.h"  // blockT
+
+namespace zven {
+
+//-----------------------------------------------------------------------------
+// Constants
+//-----------------------------------------------------------------------------
+
+inline constexpr float zBlock = 0.03125f;   // one tile in screen units
+
+inline constexpr std::size_t INDEX_COUNT = 98304;            // 16384 quads, 6 indices each
+inline constexpr std::size_t MAIN_FLOATS = 16;               // unit quad: 8 position + 8 texture
+inline constexpr std::size_t MENU_QUADS = 400;               // 20 x 20 menu grid
+inline constexpr std::size_t MENU_FLOATS = 6400;
+inline constexpr std::size_t MENU_TEX_FLOAT = 3200;          // first texture float of menuBF
+inline constexpr std::size_t FIELD_QUADS = 16384;            // 128 x 128 tiles
+inline constexpr std::size_t FIELD_FLOATS = 458752;          // positions, texture, light
+inline constexpr std::size_t FIELD_TEX_FLOAT = 131072;       // first texture float of a mesh
+inline constexpr std::size_t FIELD_LIGHT_FLOAT = 262144;     // first light float of a mesh
+inline constexpr std::size_t TEXT_GLYPHS = 1000;             // glyph quads the text buffer holds
+inline constexpr std::size_t TEXT_FLOATS = 16000;
+inline constexpr std::size_t TEXT_TEX_FLOAT = 8000;          // first texture float of textBF
+inline constexpr std::size_t PARTICLE_SLOTS = 1000;
+inline constexpr std::size_t PARTICLE_VERTICES = 4000;       // four per slot
+
+// One particle vertex as uploaded (32 bytes). All four vertices of a slot carry the same values;
+// the particle shader tells the corners apart by the vertex number modulo 4.
+struct particle_v {
+    std::uint16_t identityVS;  // particle kind, 0 for a cleared slot
+    std::uint16_t padding;
+    float initVS;              // spawn time (zTime), seconds
+    float parameterVS;         // 0..1, from the spawner
+    float posX, posY;          // spawn position relative to the particle pivot, tiles
+    float red, green, blue;    // light at the spawn tile
+};
+static_assert(sizeof(particle_v) == 32);
+static_assert(offsetof(particle_v, initVS) == 4 && offsetof(particle_v, parameterVS) == 8 &&
+              offsetof(particle_v, posX) == 12 && offsetof(particle_v, posY) == 16 &&
+              offsetof(particle_v, red) == 20 && offsetof(particle_v, green) == 24 &&
+              offsetof(particle_v, blue) == 28);
+
+//-----------------------------------------------------------------------------
+// CPU-side buffers (the master copies; changes go here first, then the changed range is uploaded)
+//-----------------------------------------------------------------------------
+
+// Within a quad the vertices are lower-left, upper-left, upper-right, lower-right; indexBF draws
+// each quad as the triangles (0, 1, 3) and (1, 2, 3).
+extern std::uint32_t indexBF[INDEX_COUNT];
+extern float mainBF[MAIN_FLOATS];
+extern float menuBF[MENU_FLOATS];
+extern float fieldBF[3][3][2][FIELD_FLOATS];  // [lclX][lclY][layer: 0 floor, 1 wall]
+extern float textBF[TEXT_FLOATS];
+extern particle_v particleBF[PARTICLE_VERTICES];
+
+//-----------------------------------------------------------------------------
+// GPU objects
+//-----------------------------------------------------------------------------
+
+extern std::uint32_t elementBF;
+extern std::uint32_t fieldVA[3][3][2];
+extern std::uint32_t fieldVB[3][3][2];
+extern std::uint32_t particleVA, particleVB;
+extern std::uint32_t menuVA, menuVB;
+extern std::uint32_t textVA, textVB;
+extern std::uint32_t mainVA, mainVB;
+
+extern std::uint32_t mainPS, fieldPS, particlePS;
+
+// Uniform locations: Main program (color, flicker, matrix), Field program (matrix), Particle
+// program (entityPosV, timeCT).
+extern std::int32_t colorUNI, flickerUNI, matrixUNI;
+extern std::int32_t matrixFLD;
+extern std::int32_t entityPos, timeCT;
+
+// Textures (8-bit RGBA, nearest filtering, repeating, no mipmaps).
+extern std::uint32_t logoTex, interfaceTX, selectionTex;
+extern std::uint32_t floorTex[4], wallTex[4];
+extern std::uint32_t blankTX, highDensityTX, zTex, backgroundTX;
+extern std::uint32_t healthTX[6];
+extern std::uint32_t boostTX, particleTX;
+
+// `matrix` stays the identity for the whole run; `motion` is the scratch matrix each sprite's
+// transform is built in before it is uploaded.
+extern mat3 matrix;
+extern mat3 motion;
+
+//-----------------------------------------------------------------------------
+// Meshes
+//-----------------------------------------------------------------------------
+
+// Writes one quad's eight floats at meshIQ[vertexSL]: (posX, posY), (posX, posYP),
+// (posXP, posYP), (posXP, posY). Used for positions and for texture coordinates.
+void fillVertices(float* meshIQ, std::size_t vertexSL, float posX, float posY, float posXP, float posYP);
+
+// The same rectangle with its corners rotated by one place: (posXP, posY), (posX, posY),
+// (posX, posYP), (posXP, posYP). Texture coordinates of blocks turned by a quarter turn.
+void fillHorizontal(float* meshIQ, std::size_t vertexSL, float posX, float posY, float posXP, float posYP);
+
+// Quad q gets the indices 4q, 4q+1, 4q+3, 4q+1, 4q+2, 4q+3.
+void prepareIndexData();
+
+// Positions of all 18 field meshes. In local field (lclX, lclY) tile (blockX, blockY) is quad
+// (127 - blockY) * 128 + (127 - blockX) with lower-left corner
+// (4 lclX - 6 + blockX / 32, 4 lclY - 6 + blockY / 32) and side 1/32.
+void prepareMesh();
+
+// The 20 x 20 menu grid over the whole view and its interface-atlas cells.
+void prepareGrid();
+
+//-----------------------------------------------------------------------------
+// Programs, buffers, textures
+//-----------------------------------------------------------------------------
+
+// Compiles and links one program from two embedded sources and prints their logs. A shader that
+// does not compile, or a program that does not link, is reported by name and the client carries
+// on with the (unusable) program.
+std::uint32_t makeShaderProgram(const char* alias, std::uint32_t* vertexIQ, std::uint32_t* fragmentIQ,
+                                const element_t* vertexSC, const element_t* fragmentSC);
+
+// A vertex array and buffer with the planar generic layout over vertexSZ bytes of vertexIQ:
+// attribute 0 two floats at offset 0, attribute 1 two floats at offset vertexSZ / 2. Binds
+// elementBF into the array and uploads indexBF into it.
+void createGenericBuffer(std::uint32_t* arrayIQ, std::uint32_t* bufferIQ, const void* vertexIQ,
+                         std::ptrdiff_t vertexSZ);
+
+// Creates a texture from an embedded image and stores its name through `texture`. For z_png the
+// image also becomes the icon of the window whose context is current. This is the loader the
+// client installs for the catalogue.
+void loadTexture(std::uint32_t* texture, const element_t* file);
+
+// Makes the unit quad show the atlas square (inX, inY)..(inX + inSize, inY + inSize). Uploads into
+// the bound vertex buffer (which must be mainVB) only when the area changed since the last call.
+void setAtlasArea(float inX, float inY, float inSize);
+
+// Makes the next unit-quad draw cover (offsetX, offsetY)..(offsetX + scaleX, offsetY + scaleY):
+// motion = matrix * Scale(scaleX, scaleY) * Translate(offsetX / scaleX, offsetY / scaleY),
+// uploaded to matrixUNI. The scales must not be 0.
+void setScalePos(float scaleX, float scaleY, float offsetX, float offsetY);
+
+//-----------------------------------------------------------------------------
+// Start-up
+//-----------------------------------------------------------------------------
+
+// Index data, field meshes, menu grid, the three programs, every buffer and vertex array, blending;
+// installs loadTexture as the catalogue's texture loader. Runs once, right after the GL loader.
+void prepareGpuResources();
+
+// "> Loading Textures" and the interface textures, in their fixed order.
+void loadInterfaceTextures();
+
+// Uniform locations, the Main program's matrix, colour and flicker, and the clear colour.
+void prepareUniforms();
+
+// loadInterfaceTextures, then prepareUniforms: the start-up step after the catalogue is built.
+void prepareTexturesAndUniforms();
+
+}  // namespace zven
