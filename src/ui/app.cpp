@@ -25,6 +25,7 @@
 #include "render/gpu_resources.h"
 #include "ui/frame_clock.h"
 #include "ui/input.h"
+#include "ui/menu_screens.h"
 #include "ui/settings.h"
 #include "ui/stream_list.h"
 
@@ -131,20 +132,20 @@ void loadSettingsAtStart() {
 // [SECTION] Frame loop
 //-----------------------------------------------------------------------------
 
-// Draws the screen of the current menu state. The screens are built by their own modules; until
-// one lands its state draws nothing but the cleared frame.
-void drawMenu(std::int32_t menu, LoopState&) {
+// Draws the screen of the current menu state. The game view and the artifact screens are built
+// by their own modules; until they land those states draw nothing but the cleared frame.
+void drawMenu(std::int32_t menu, LoopState& loop) {
     switch (menu) {
-        case START_MENU:       // title screen: not built yet
-        case SERVER_MENU:      // server slots: not built yet
-        case SETTINGS_MENU:    // settings: not built yet
-        case CONTROLS_MENU:    // key bindings: not built yet
-        case ABOUT_ZVEN:       // about page: not built yet
-        case CONNECTING_MENU:  // connecting notice: not built yet
+        case START_MENU: drawStartMenu(loop.startAN); break;
+        case SERVER_MENU: drawServerMenu(loop.startAN); break;
+        case SETTINGS_MENU: drawSettingsMenu(loop.startAN); break;
+        case CONTROLS_MENU: drawControlsMenu(); break;
+        case ABOUT_ZVEN: drawAboutMenu(loop.startAN); break;
+        case CONNECTING_MENU: drawConnectingMenu(); break;
+        case STREAM_MENU: drawStreamMenu(); break;
         case INGAME_MENU:      // world and HUD: not built yet
         case ARTIFACT_MENU:    // artifact grid: not built yet
         case ARTIFACT_INFO:    // artifact description: not built yet
-        case STREAM_MENU:      // stream panel: not built yet
         default:               // outside 0..9: no screen
             break;
     }

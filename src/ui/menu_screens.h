@@ -1,0 +1,49 @@
+// The screens outside the game view: start screen, server list, settings, key bindings, about
+// page and connecting notice, and the stream panel. Each draw function is one frame of its menu
+// state: it draws its controls with the widgets and acts on what they report and on Keyboard.
+// The small decisions of the screens are separate functions so they can be checked without GL.
+//
+// Depends on: ui/widgets.h, render/gpu_resources.h, render/text_renderer.h, the text table,
+// ui/settings.h, ui/input.h, ui/stream_list.h, net/session_state.h. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zven {
+
+// Frames of the screens.
+void drawStartMenu(float& startAN);
+void drawServerMenu(float& startAN);
+void drawSettingsMenu(float& startAN);
+void drawControlsMenu();
+void drawAboutMenu(float& startAN);
+void drawConnectingMenu();
+void drawStreamMenu();
+
+// Draws the stream lines that are on the panel; returns the height at which a line older than all
+// kept lines would go.
+float zri_RenderStream();
+
+// "No Delay" for exactly 0, else the seconds with one decimal ("%.1f seconds").
+void effectRefreshText(float seconds, char* out, std::size_t outSZ);
+
+// The label of a bound key: "SP" for the space bar, else the one character of that code.
+void keyLabel(std::uint8_t code, char out[3]);
+
+// "Branch: Stable" / "Branch: Testing" / "Branch: Unknown".
+const char* branchText(char branch);
+
+// The connect request of server slot `slot` (0..15): serverCT cleared and filled with the slot's
+// 39 bytes, the particles reset, ConnectButton raised, focus cleared.
+void connectWithSlot(int slot);
+
+// The controls menu's capture: while row k's binding is selected, a key other than Escape
+// becomes its binding (low 8 bits) and Keyboard is consumed. True when a key was stored.
+bool captureBinding(int k);
+
+// Escape from a screen that returns to the start screen or to the game: Keyboard consumed,
+// focus cleared, startAN reset, and the menu is the game while connected, else the start screen.
+void leaveToGameOrStart(float& startAN);
+
+}  // namespace zven
