@@ -1,7 +1,8 @@
 // End to end through the menus: the real client under Xvfb, driven with xdotool. Click
 // "Settings", toggle "Vsync On" to "Vsync Off", open "Controls", rebind north to F, Escape back
 // twice, close the window; the saved settings hold VSYNC 0 and binding 70. Screenshots of the
-// start and settings screens go to the test's working directory (the build tree).
+// start and settings screens go to the test's working directory (the build tree). The test runs
+// the client on an X server of its own, so input and screenshots reach only this client's window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "e2e/client_process.h"
-#include "e2e/window_close.h"
+#include "e2e/x_session.h"
 
 using namespace zven::e2e;
 using namespace std::chrono_literals;
@@ -61,6 +62,8 @@ std::vector<unsigned char> readFile(const fs::path& path) {
 }  // namespace
 
 TEST(Menus, SettingsAndControlsClickThroughIsSaved) {
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb could not be started";
     std::string dir = makeTempDir("menus");
     ClientProcess client(ZVEN_CLIENT_PATH, dir);
     ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();

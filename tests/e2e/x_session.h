@@ -1,0 +1,39 @@
+// X display helpers for end-to-end tests that drive the client with input events: a private Xvfb
+// server, so that clicks and screenshots cannot land on another test's window when CTest runs
+// tests in parallel on one shared display, and a polite close request for a window.
+//
+// Kept apart from the tests because Xlib's macros clash with GoogleTest's names.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace zven::e2e {
+
+// Starts its own Xvfb (a free display number chosen by the server, 1024 x 768 x 24) and points
+// DISPLAY at it for this process and everything it starts; the destructor stops the server and
+// restores DISPLAY. ok() is false when Xvfb could not be started.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    bool ok() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Asks an X window to close the way a window manager does (a WM_DELETE_WINDOW client message);
+// Xvfb runs no window manager. `windowId` as xdotool prints it (decimal). False when the display
+// or the event fails.
+bool requestWindowClose(const std::string& windowId);
+
+}  // namespace zven::e2e
