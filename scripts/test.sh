@@ -18,13 +18,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 
 status=0
-for variant in asan:address,undefined tsan:thread; do
-  name=${variant%%:*}
-  sanitize=${variant#*:}
+# The ThreadSanitizer pass builds only the test folders with threads or X/GL/sound code: the
+# catalogue, world-generation, asset and tool tests run on one thread and gain nothing from it.
+all_dirs="bridge;tools;ui;worldgen;assets;audio;net;render;e2e"
+threaded_dirs="ui;audio;net;render;e2e"
+for variant in "asan:address,undefined:$all_dirs" "tsan:thread:$threaded_dirs"; do
+  IFS=: read -r name sanitize dirs <<< "$variant"
   build="build/test-$name"
   mkdir -p build
   echo "=== $name: configure and build ($sanitize)"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVEN_SANITIZE="$sanitize" -DZVEN_TESTS=ON > "$build.configure.log" 2>&1 \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVEN_SANITIZE="$sanitize" -DZVEN_TESTS=ON -DZVEN_TEST_DIRS="$dirs" > "$build.configure.log" 2>&1 \
     || { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j "$jobs"
   echo "=== $name: tests"
