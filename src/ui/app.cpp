@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "audio/sound_engine.h"
 #include "bridge/catalogue.h"
 #include "bridge/shared_state.h"
@@ -188,6 +192,12 @@ void shutdown() {
     if (usage_id.joinable()) usage_id.join();
     if (network_id.joinable()) network_id.join();
     zVenAudioShutdown();
+#if defined(__SANITIZE_ADDRESS__)
+    // Sanitizer builds check for leaks here, while the GL driver is still loaded: once
+    // glfwTerminate unloads it, its own lifetime allocations can no longer be named and matched
+    // against the suppressions. The check at exit is then skipped.
+    __lsan_do_leak_check();
+#endif
     glfwTerminate();
 }
 
