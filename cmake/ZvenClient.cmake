@@ -12,11 +12,8 @@ file(GLOB client_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/audio/*.cpp)
 add_library(zven_client STATIC ${client_sources})
 target_include_directories(zven_client PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(zven_client PUBLIC zven_bridge zven_gl glfw OpenSSL::Crypto
-  PkgConfig::OPENAL PkgConfig::SNDFILE Threads::Threads)
-if(TARGET zven_worldgen)
-  target_link_libraries(zven_client PUBLIC zven_worldgen)
-endif()
+target_link_libraries(zven_client PUBLIC zven_world zven_worldgen zven_bridge zven_gl glfw
+  OpenSSL::Crypto PkgConfig::OPENAL PkgConfig::SNDFILE Threads::Threads)
 zven_warnings(zven_client)
 
 add_executable(zVenClient ${PROJECT_SOURCE_DIR}/src/main.cpp)

@@ -11,6 +11,7 @@ packages=(
   python3-glad
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
   clang libclang-rt-dev
+  libsqlite3-dev sqlite3
 )
 
 missing=()

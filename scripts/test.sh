@@ -18,9 +18,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 
 status=0
+bash scripts/check_layers.sh || status=1
 # The ThreadSanitizer pass builds only the test folders with threads or X/GL/sound code: the
 # catalogue, world-generation, asset and tool tests run on one thread and gain nothing from it.
-all_dirs="bridge;tools;ui;worldgen;assets;audio;net;render;e2e"
+all_dirs="bridge;tools;ui;worldgen;world;assets;audio;net;render;e2e"
 threaded_dirs="ui;audio;net;render;e2e"
 for variant in "asan:address,undefined:$all_dirs" "tsan:thread:$threaded_dirs"; do
   IFS=: read -r name sanitize dirs <<< "$variant"

@@ -4,6 +4,12 @@ namespace zven {
 
 std::atomic<bool> zVenRun{true};
 std::atomic<bool>* const pRun = &zVenRun;
+std::atomic<std::int32_t> currentMenu{START_MENU};
+std::atomic<std::int32_t>* const pMenu = &currentMenu;
+std::atomic<std::int32_t> Connection{OFFLINE_NET};
+std::atomic<std::int32_t>* const pConnection = &Connection;
+std::atomic<bool> ConnectButton{false};
+std::atomic<bool>* const pConnectButton = &ConnectButton;
 float zFactor = 0.0f;
 float pivotX = 0.0f;
 float pivotY = 0.0f;

@@ -1,5 +1,7 @@
-// Process-wide shared state: the run flag, the entity table and the small values that several
-// threads touch.
+// Process-wide shared state: the run flag, the menu, connection and connect-request flags, the
+// entity table and the small values that several threads touch. Declared here, below every other
+// folder, because the network thread, the renderers and the screens all read them; this header
+// starts no thread itself.
 //
 // Threads: main (window, drawing, world step), network (applies server packets), usage (cursor
 // sampler). Flags and small values are atomics. The world state (entity table and records, own
@@ -19,6 +21,33 @@ namespace zven {
 // Run flag: true from start until shutdown clears it once; every thread loops while it is set.
 extern std::atomic<bool> zVenRun;
 extern std::atomic<bool>* const pRun;
+
+// Menu states: the screen the frame loop draws. A value outside 0..9 draws no screen.
+enum menu_e : std::int32_t {
+    START_MENU = 0,
+    SERVER_MENU = 1,
+    SETTINGS_MENU = 2,
+    CONTROLS_MENU = 3,
+    ABOUT_ZVEN = 4,
+    CONNECTING_MENU = 5,
+    INGAME_MENU = 6,
+    ARTIFACT_MENU = 7,
+    ARTIFACT_INFO = 8,
+    STREAM_MENU = 9,
+};
+
+// The screen the frame loop draws; the network thread changes it through pMenu.
+extern std::atomic<std::int32_t> currentMenu;
+extern std::atomic<std::int32_t>* const pMenu;
+
+// connection_ce: OFFLINE_NET, WAITING_NET, CONNECTED_NET. The main thread clears it to end a
+// connection; the network thread moves it through the handshake.
+extern std::atomic<std::int32_t> Connection;
+extern std::atomic<std::int32_t>* const pConnection;
+
+// A connect request from the server menu, consumed by the network thread.
+extern std::atomic<bool> ConnectButton;
+extern std::atomic<bool>* const pConnectButton;
 
 // Duration of the last frame in seconds, 0 <= zFactor < 1. Main thread only.
 extern float zFactor;

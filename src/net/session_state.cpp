@@ -1,4 +1,4 @@
-// The own entity, the client record and the connect address; see session_state.h for the guarding.
+// The client record and the connect address; see session_state.h for the guarding.
 #include "net/session_state.h"
 
 #include <mutex>
@@ -7,8 +7,6 @@
 
 namespace zven {
 
-entity_t entityDF{};
-entity_t* entitySelf = &entityDF;
 client_t clientSelf{};
 char serverCT[SERVER_ADDRESS_SZ] = {};
 

@@ -1,29 +1,22 @@
-// The player's own session: the own entity, the client record of the current server and the
-// address being connected to.
+// The player's session with the current server: the client record and the address being
+// connected to. The own entity is world state (world/world_state.h).
 //
-// Guarding: `entitySelf` and every field of the entity it points to, and `clientSelf`, are world
-// state and are read and written under worldMutex (bridge/shared_state.h). The main thread writes
+// Guarding: `clientSelf` is read and written under worldMutex (bridge/shared_state.h). The main thread writes
 // `serverCT` before it raises ConnectButton (an atomic store), and the network thread reads it
 // only after it has taken that request, so the atomic orders the hand-over.
 //
-// Depends on: bridge/zven_types.h, bridge/shared_state.h, net/packet.h.
+// Depends on: bridge/zven_types.h, bridge/shared_state.h, net/packet.h, world/world_state.h.
 #pragma once
 
 #include <cstddef>
 
 #include "bridge/zven_types.h"
 #include "net/packet.h"
+#include "world/world_state.h"
 
 namespace zven {
 
 inline constexpr std::size_t SERVER_ADDRESS_SZ = 39;
-
-// Stand-in own entity used while no server has given us one; the movement and usage fields the
-// input callbacks write land here when offline.
-extern entity_t entityDF;
-
-// The own entity: &entityDF until the server's reply names a slot. Guarded by worldMutex.
-extern entity_t* entitySelf;
 
 // The client record of the current server: address, identity (AES key). Guarded by worldMutex.
 extern client_t clientSelf;

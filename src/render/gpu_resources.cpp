@@ -323,6 +323,21 @@ void setScalePos(float scaleX, float scaleY, float offsetX, float offsetY) {
     glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, motion[0]);
 }
 
+std::int32_t drawCalls = 0;
+
+void drawQuad(float x, float y, float w, float h) {
+    setScalePos(w, h, x, y);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+}
+
+void setColor(float r, float g, float b, float a) { glUniform4f(colorUNI, r, g, b, a); }
+
+void resetSprite() {
+    glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, matrix[0]);
+    setAtlasArea(0.0f, 0.0f, 1.0f);
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Start-up
 //-----------------------------------------------------------------------------

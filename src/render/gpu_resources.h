@@ -157,6 +157,19 @@ void setAtlasArea(float inX, float inY, float inSize);
 // uploaded to matrixUNI. The scales must not be 0.
 void setScalePos(float scaleX, float scaleY, float offsetX, float offsetY);
 
+// Draws the bound texture's atlas area on the unit quad over the rectangle (x, y, w, h) and counts
+// the draw call; the matrix is left as set. Expects the Main program with mainVA/mainVB bound.
+void drawQuad(float x, float y, float w, float h);
+
+// Sets the Main program's colour uniform.
+void setColor(float r, float g, float b, float a);
+
+// Resets the matrix uniform to the identity and the atlas area to the whole texture.
+void resetSprite();
+
+// Draw calls since the debug overlay last reset the counter (main thread).
+extern std::int32_t drawCalls;
+
 //-----------------------------------------------------------------------------
 // Start-up
 //-----------------------------------------------------------------------------

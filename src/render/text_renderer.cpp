@@ -1,6 +1,6 @@
 // Text rendering: builds one quad per drawn glyph in textBF and draws them in one call.
 //
-// Depends on glad (GL), the GPU resources and ui/app.h (drawCalls). The font atlas is a 16 x 16
+// Depends on glad (GL), the GPU resources (drawCalls among them). The font atlas is a 16 x 16
 // grid of 16-pixel cells with row 0 at the bottom of the image; a byte is read as a signed 8-bit
 // value, so bytes 0x80..0xFF give negative atlas coordinates that the repeating wrap mode brings
 // back into the image. Main thread only.
@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "render/gpu_resources.h"
-#include "ui/app.h"
 
 namespace zven {
 

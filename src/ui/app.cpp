@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -26,6 +27,7 @@
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
 #include "net/worker_threads.h"
+#include "ui/usage_thread.h"
 #include "render/gpu_resources.h"
 #include "ui/frame_clock.h"
 #include "ui/input.h"
@@ -44,20 +46,12 @@ std::int32_t windowWidth = INITIAL_WINDOW_SIDE;
 std::int32_t windowHeight = INITIAL_WINDOW_SIDE;
 std::int32_t windowSquare = INITIAL_WINDOW_SIDE;
 
-std::atomic<std::int32_t> currentMenu{START_MENU};
-std::atomic<std::int32_t>* const pMenu = &currentMenu;
-std::atomic<std::int32_t> Connection{OFFLINE_NET};
-std::atomic<std::int32_t>* const pConnection = &Connection;
-std::atomic<bool> ConnectButton{false};
-std::atomic<bool>* const pConnectButton = &ConnectButton;
 std::int32_t Keyboard = 0;
 std::int32_t* const pKeyboard = &Keyboard;
-std::int32_t drawCalls = 0;
+namespace {
 
 std::thread network_id;
 std::thread usage_id;
-
-namespace {
 
 // Frame-loop state kept across frames: start-screen fade-in and the two effect timers.
 struct LoopState {

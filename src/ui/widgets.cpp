@@ -43,19 +43,6 @@ void drawWideBox(float posX, float posY, float scale, std::int32_t length, float
 
 }  // namespace
 
-void setColor(float r, float g, float b, float a) { glUniform4f(colorUNI, r, g, b, a); }
-
-void drawQuad(float x, float y, float w, float h) {
-    setScalePos(w, h, x, y);
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls;
-}
-
-void resetSprite() {
-    glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, matrix[0]);
-    setAtlasArea(0.0f, 0.0f, 1.0f);
-}
-
 bool hoverCheck(float minX, float minY, float maxX, float maxY) noexcept {
     const double x = cursorX.load(), y = cursorY.load();
     return minX < x && x < maxX && minY < y && y < maxY;

@@ -51,14 +51,4 @@ void zri_RenderSlider(std::uint16_t identity, float posX, float* value, const ch
 // A status panel at the right side of the view at height posY with the right-aligned text.
 void zri_RenderStatus(const char* textIQ, float posY);
 
-// Draws the bound texture's atlas area on the unit quad over the rectangle (x, y, w, h) and counts
-// the draw call; the matrix is left as set. Shared by the widgets and the screens.
-void drawQuad(float x, float y, float w, float h);
-
-// Sets the Main program's colour uniform.
-void setColor(float r, float g, float b, float a);
-
-// Resets the matrix uniform to the identity and the atlas area to the whole texture.
-void resetSprite();
-
 }  // namespace zven

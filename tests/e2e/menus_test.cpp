@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/client_process.h"
-#include "e2e/x_session.h"
+#include "support/client_process.h"
+#include "support/x_session.h"
 
 using namespace zven::e2e;
 using namespace std::chrono_literals;

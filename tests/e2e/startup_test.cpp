@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "e2e/client_process.h"
+#include "support/client_process.h"
 
 using namespace zven::e2e;
 using namespace std::chrono_literals;

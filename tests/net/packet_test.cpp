@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "net/net_test_util.h"
+#include "support/net_test_util.h"
 #include "net/packet.h"
 #include "net/wire_reader.h"
 #include "net/wire_writer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "net/net_test_util.h"
+#include "support/net_test_util.h"
 #include "net/wire_reader.h"
 
 using namespace zven;

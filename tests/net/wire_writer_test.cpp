@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "net/net_test_util.h"
+#include "support/net_test_util.h"
 #include "net/wire_writer.h"
 
 using namespace zven;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "render/gpu_resources.h"
 
 namespace zven {

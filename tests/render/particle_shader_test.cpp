@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "render/gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "render/gpu_resources.h"
 
 namespace zven {

@@ -9,7 +9,7 @@
 
 #include "bridge/texture_loader.h"
 #include "elements.h"
-#include "render/gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "render/gpu_resources.h"
 
 namespace zven {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "render/gpu_resources.h"
 #include "render/text_renderer.h"
 #include "ui/app.h"

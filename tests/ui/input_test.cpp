@@ -13,7 +13,7 @@
 #include "net/session_state.h"
 #include "ui/app.h"
 #include "ui/input.h"
-#include "ui/loopback_server.h"
+#include "support/loopback_server.h"
 #include "ui/settings.h"
 
 using namespace zven;

@@ -13,10 +13,10 @@
 
 #include "bridge/shared_state.h"
 #include "net/session_state.h"
-#include "net/worker_threads.h"
+#include "ui/usage_thread.h"
 #include "ui/app.h"
 #include "ui/input.h"
-#include "ui/loopback_server.h"
+#include "support/loopback_server.h"
 #include "ui/stream_list.h"
 
 using namespace zven;

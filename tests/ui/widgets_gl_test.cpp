@@ -7,7 +7,7 @@
 #include <string>
 
 #include "net/session_state.h"
-#include "render/gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "render/gpu_resources.h"
 #include "ui/app.h"
 #include "ui/input.h"

@@ -1,6 +1,6 @@
 // One GL context per test program: a gtest Environment opens a hidden 3.3 core window, loads the
 // GL functions and runs the client's GPU set-up (buffers, programs, uniforms) once.
-#include "render/gl_fixture.h"
+#include "support/gl_fixture.h"
 
 #include <glad/gl.h>
 // glad first: it provides the GL declarations GLFW would otherwise include.

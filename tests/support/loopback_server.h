@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bridge/shared_state.h"
-#include "net/net_test_util.h"
+#include "support/net_test_util.h"
 #include "net/packet.h"
 #include "net/session_state.h"
 

@@ -1,4 +1,4 @@
-#include "e2e/client_process.h"
+#include "support/client_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -66,4 +66,4 @@ std::string captureStdout(F&& action);
 
 }  // namespace zven::test
 
-#include "render/gl_fixture_impl.h"
+#include "support/gl_fixture_impl.h"

@@ -1,4 +1,4 @@
-#include "e2e/x_session.h"
+#include "support/x_session.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
