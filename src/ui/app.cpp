@@ -33,7 +33,7 @@
 #include "ui/input.h"
 #include "ui/menu_screens.h"
 #include "ui/settings.h"
-#include "ui/stream_list.h"
+#include "ui/stream_input.h"
 
 namespace zven {
 

@@ -26,7 +26,7 @@
 #include "ui/app.h"
 #include "ui/input.h"
 #include "ui/settings.h"
-#include "ui/stream_list.h"
+#include "ui/stream_input.h"
 #include "ui/widgets.h"
 
 namespace zven {

@@ -4,7 +4,7 @@
 // The small decisions of the screens are separate functions so they can be checked without GL.
 //
 // Depends on: ui/widgets.h, render/gpu_resources.h, render/text_renderer.h, the text table,
-// ui/settings.h, ui/input.h, ui/stream_list.h, net/session_state.h. Main thread only.
+// ui/settings.h, ui/input.h, ui/stream_input.h, net/session_state.h. Main thread only.
 #pragma once
 
 #include <cstddef>

@@ -17,7 +17,7 @@
 #include "ui/app.h"
 #include "ui/input.h"
 #include "support/loopback_server.h"
-#include "ui/stream_list.h"
+#include "ui/stream_input.h"
 
 using namespace zven;
 using uitest::Received;

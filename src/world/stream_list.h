@@ -1,13 +1,11 @@
-// The stream: lines the server sends (message 21) kept for the stream panel, the line being typed,
-// and where each kept line sits on the panel.
+// The stream: lines the server sends (message 21) kept for the stream panel, and where each kept
+// line sits on the panel. The line being typed is ui/stream_input.h.
 //
 // The list keeps the newest MAX_STREAM_LINES lines; appending to a full list drops the oldest, so
 // a flooding server cannot exhaust memory. The network thread appends, the main thread draws and
 // flushes; every access goes through streamMutex inside this module. The panel walks only the
 // lines it shows, in a plain loop, however long the list is.
 //
-// Depends on: net/session_state.h, net/wire_writer.h (message 20), ui/app.h (connection state),
-// ui/input.h (caret, scroll).
 #pragma once
 
 #include <cstddef>
@@ -17,15 +15,11 @@
 namespace zven {
 
 inline constexpr std::size_t MAX_STREAM_LINES = 1000;
-inline constexpr std::size_t STREAM_INPUT_SZ = 60;
 
 // Panel geometry: the newest line at STREAM_BOTTOM_Y when not scrolled, each older line
 // STREAM_LINE_STEP higher; a line is drawn only when -1 < y < 1.
 inline constexpr float STREAM_BOTTOM_Y = -0.9f;
 inline constexpr float STREAM_LINE_STEP = 0.05f;
-
-// The line being typed on the panel, zero-terminated. Main thread.
-extern char streamInput[STREAM_INPUT_SZ];
 
 // Appends one received line: the bytes of `text` up to its terminating zero or `maxSZ` bytes,
 // whichever comes first. Null appends nothing. Any thread.
@@ -47,10 +41,5 @@ bool streamLineVisible(std::size_t fromNewest, std::int32_t scroll) noexcept;
 // first, while holding the list's lock (draw must not touch the stream list). Returns the height
 // at which a line older than all kept lines would go. Only visible lines are visited.
 float forEachVisibleStreamLine(std::int32_t scroll, const std::function<void(const char*, float)>& draw);
-
-// What the panel does when its prompt fires (action button or Enter): caret to 0, then ".flush"
-// (the whole line, nothing else) empties the list and sends nothing; any other line is sent as
-// message 20 while connected and dropped otherwise; then the input is cleared to zero bytes.
-void submitStreamInput();
 
 }  // namespace zven

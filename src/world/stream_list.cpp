@@ -1,19 +1,13 @@
 // The kept stream lines, newest last, bounded; see stream_list.h.
-#include "ui/stream_list.h"
+#include "world/stream_list.h"
 
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 
-#include "net/session_state.h"
-#include "net/wire_writer.h"
-#include "ui/app.h"
-#include "ui/input.h"
 
 namespace zven {
-
-char streamInput[STREAM_INPUT_SZ] = {};
 
 namespace {
 
@@ -75,16 +69,6 @@ float forEachVisibleStreamLine(std::int32_t scroll, const std::function<void(con
         draw(line.c_str(), streamLineY(static_cast<std::size_t>(fromNewest), scroll));
     }
     return streamLineY(count, scroll);
-}
-
-void submitStreamInput() {
-    cursorPM = 0;
-    if (std::strcmp(streamInput, ".flush") == 0) {
-        flushStreamOutput();
-    } else if (Connection.load() == CONNECTED_NET) {
-        sendToServer(writeStreamLine(streamInput));
-    }
-    std::memset(streamInput, 0, sizeof streamInput);
 }
 
 }  // namespace zven
