@@ -29,7 +29,7 @@
 #include "net/worker_threads.h"
 #include "ui/usage_thread.h"
 #include "render/gpu_resources.h"
-#include "ui/frame_clock.h"
+#include "bridge/frame_clock.h"
 #include "ui/input.h"
 #include "ui/menu_screens.h"
 #include "ui/settings.h"

@@ -10,7 +10,7 @@
 #include "render/gpu_resources.h"
 #include "render/text_renderer.h"
 #include "ui/app.h"
-#include "ui/frame_clock.h"
+#include "bridge/frame_clock.h"
 #include "ui/input.h"
 
 namespace zven {

@@ -1,7 +1,7 @@
 // The frame clock uses only the microsecond parts of its two samples.
 #include <gtest/gtest.h>
 
-#include "ui/frame_clock.h"
+#include "bridge/frame_clock.h"
 
 using namespace zven;
 

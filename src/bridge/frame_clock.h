@@ -1,4 +1,6 @@
 // The frame clock: zFactor (duration of the last frame) and zTime (seconds since the loop began).
+// Kept at the bottom layer because the screens, the renderers and the world step all read it; the
+// main thread alone ticks it and reads it.
 //
 // Only the microsecond parts of the two samples take part, so zFactor always lies in [0, 1): a
 // frame of 1.3 s counts as 0.3 s. Every animation of the client reads these values, and the

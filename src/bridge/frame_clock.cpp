@@ -1,4 +1,4 @@
-#include "ui/frame_clock.h"
+#include "bridge/frame_clock.h"
 
 #include "bridge/shared_state.h"
 
