@@ -123,7 +123,9 @@ bool openWindow() {
 void loadSettingsAtStart() {
     settingsDefaults(settings);
     glfwSwapInterval(1);
-    if (loadSettings(settings, SETTINGS_PATH)) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    const readFile_e result = loadSettings(settings, SETTINGS_PATH);
+    if (result == READ_FILE_OK) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    std::fputs(settingsRefusal(result, SETTINGS_PATH).c_str(), stdout);
 }
 
 //-----------------------------------------------------------------------------
