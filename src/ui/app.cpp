@@ -64,6 +64,8 @@ struct LoopState {
 // [SECTION] Signals
 //-----------------------------------------------------------------------------
 
+}  // namespace
+
 // SIGINT and SIGTERM end the client the way closing the window does. The handler only raises a
 // lock-free flag; the frame loop sees it at the end of the current frame.
 std::atomic<bool> stopRequested{false};
@@ -71,13 +73,18 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onStopSignal(int) { stopRequested.store(true); }
 
+// SA_RESTART: a signal may land on any thread, and a blocking call there (a read, a receive, a
+// join) must go on rather than fail with EINTR.
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace {
 
 //-----------------------------------------------------------------------------
 // [SECTION] Start-up
@@ -123,7 +130,9 @@ bool openWindow() {
 void loadSettingsAtStart() {
     settingsDefaults(settings);
     glfwSwapInterval(1);
-    if (loadSettings(settings, SETTINGS_PATH)) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    const readFile_e result = loadSettings(settings, SETTINGS_PATH);
+    if (result == READ_FILE_OK) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    std::fputs(settingsRefusal(result, SETTINGS_PATH).c_str(), stdout);
 }
 
 //-----------------------------------------------------------------------------

@@ -70,8 +70,9 @@ const char* branchText(char branch) {
 
 void connectWithSlot(int slot) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= SERVER_SLOTS) return;
+    // At most 38 bytes, so the target stays terminated even if the slot has lost its zero.
     std::memset(serverCT, 0, sizeof serverCT);
-    std::memcpy(serverCT, settings.server[slot], sizeof serverCT);
+    std::memcpy(serverCT, settings.server[slot], strnlen(settings.server[slot], sizeof serverCT - 1));
     // TODO(particles): reset the particles and their pivot here once the particle module exists.
     ConnectButton.store(true);
     clearFocus();
