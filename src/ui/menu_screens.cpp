@@ -22,6 +22,7 @@
 #include "elements.h"
 #include "net/session_state.h"
 #include "render/gpu_resources.h"
+#include "render/particles.h"
 #include "render/text_renderer.h"
 #include "ui/app.h"
 #include "ui/input.h"
@@ -72,7 +73,7 @@ void connectWithSlot(int slot) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= SERVER_SLOTS) return;
     std::memset(serverCT, 0, sizeof serverCT);
     std::memcpy(serverCT, settings.server[slot], sizeof serverCT);
-    // TODO(particles): reset the particles and their pivot here once the particle module exists.
+    resetParticles();
     ConnectButton.store(true);
     clearFocus();
 }
