@@ -28,6 +28,7 @@
 #include "bridge/zven_types.h"
 #include "net/worker_threads.h"
 #include "ui/usage_thread.h"
+#include "render/entity_renderer.h"
 #include "render/gpu_resources.h"
 #include "bridge/frame_clock.h"
 #include "ui/input.h"
@@ -221,6 +222,8 @@ int runClient() {
     makeKeybindNames();
 
     prepareTexturesAndUniforms();
+
+    installWorldRenderers();
 
     // World state, own entity and client record to their empty state.
 

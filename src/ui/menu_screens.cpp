@@ -22,6 +22,7 @@
 #include "elements.h"
 #include "net/session_state.h"
 #include "render/gpu_resources.h"
+#include "render/particles.h"
 #include "render/text_renderer.h"
 #include "ui/app.h"
 #include "ui/input.h"
@@ -73,7 +74,7 @@ void connectWithSlot(int slot) {
     // At most 38 bytes, so the target stays terminated even if the slot has lost its zero.
     std::memset(serverCT, 0, sizeof serverCT);
     std::memcpy(serverCT, settings.server[slot], strnlen(settings.server[slot], sizeof serverCT - 1));
-    // TODO(particles): reset the particles and their pivot here once the particle module exists.
+    resetParticles();
     ConnectButton.store(true);
     clearFocus();
 }
