@@ -26,6 +26,7 @@
 #include "bridge/catalogue.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
+#include "net/session_state.h"
 #include "net/worker_threads.h"
 #include "ui/usage_thread.h"
 #include "render/entity_renderer.h"
@@ -226,6 +227,7 @@ int runClient() {
     installWorldRenderers();
 
     // World state, own entity and client record to their empty state.
+    resetLogicData();
 
     network_id = std::thread(thread_network);
     usage_id = std::thread(thread_usage);

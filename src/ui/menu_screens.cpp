@@ -71,11 +71,11 @@ const char* branchText(char branch) {
 
 void connectWithSlot(int slot) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= SERVER_SLOTS) return;
-    // At most 38 bytes, so the target stays terminated even if the slot has lost its zero.
-    std::memset(serverCT, 0, sizeof serverCT);
-    std::memcpy(serverCT, settings.server[slot], strnlen(settings.server[slot], sizeof serverCT - 1));
+    // An empty name connects as the default name, and the settings keep it.
+    if (settings.name[0] == '\0') std::snprintf(settings.name, sizeof settings.name, "Default%d", ZVEN_VERSION);
+    // Refused while an attempt runs: the network thread may be reading the last request.
+    if (!requestConnect(settings.server[slot], settings.name, settings.DERIVATIVE)) return;
     resetParticles();
-    ConnectButton.store(true);
     clearFocus();
 }
 
