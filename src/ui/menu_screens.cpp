@@ -73,6 +73,7 @@ void connectWithSlot(int slot) {
     std::memset(serverCT, 0, sizeof serverCT);
     std::memcpy(serverCT, settings.server[slot], sizeof serverCT);
     // TODO(particles): reset the particles and their pivot here once the particle module exists.
+    clearFailureLine();  // the new attempt's outcome replaces the old failure
     ConnectButton.store(true);
     clearFocus();
 }
@@ -115,6 +116,15 @@ void drawStartMenu(float& startAN) {
     if (zri_RenderButton(-0.4f, -0.15f, 0.1f, 8, T_About.text)) currentMenu.store(ABOUT_ZVEN);
 
     renderText(CREDITS_NOTICE, -0.98f, -0.9f, 0.04f, TEXT_LEFT);
+
+    // A failed connection is otherwise only printed on standard output, which a player does not
+    // see: its line stays on the start screen for a few seconds.
+    char failure[FAILURE_LINE_SZ];
+    if (recentFailureLine(failure, sizeof failure, steadyMicros(), FAILURE_SHOWN_US)) {
+        setColor(1.0f, 0.4f, 0.4f, 1.0f);
+        renderText(failure, 0.0f, -0.5f, 0.035f, TEXT_CENTER);
+        setColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
 }
 
 void drawServerMenu(float& startAN) {
