@@ -69,9 +69,34 @@ void callback_cursor(GLFWwindow*, double posX, double posY) {
     cursorY.store(1.0 - 2.0 * (posY - (H - S) / 2.0) / S);
 }
 
+namespace {
+// Per button (left, right): pressed during the current event poll, and a tap waiting for the end
+// of the next frame.
+bool pressedInPoll[2] = {false, false};
+bool tapPending[2] = {false, false};
+}  // namespace
+
+void beginEventPoll() noexcept { pressedInPoll[0] = pressedInPoll[1] = false; }
+
+void finishTapClicks() noexcept {
+    if (tapPending[BUTTON_LEFT]) {
+        LeftClick = false;
+        currentSlider = NO_SLIDER;
+    }
+    if (tapPending[BUTTON_RIGHT]) RightClick = false;
+    tapPending[BUTTON_LEFT] = tapPending[BUTTON_RIGHT] = false;
+}
+
 void callback_mouse(GLFWwindow*, int button, int action, int) {
-    LeftClick = button == BUTTON_LEFT && action == KEY_PRESS;
-    RightClick = button == BUTTON_RIGHT && action == KEY_PRESS;
+    const bool known = button == BUTTON_LEFT || button == BUTTON_RIGHT;
+    const bool tap = known && action == KEY_RELEASE && pressedInPoll[button];
+    LeftClick = button == BUTTON_LEFT && (action == KEY_PRESS || tap);
+    RightClick = button == BUTTON_RIGHT && (action == KEY_PRESS || tap);
+    if (known && action == KEY_PRESS) {
+        pressedInPoll[button] = true;
+        tapPending[button] = false;
+    }
+    if (tap) tapPending[button] = true;
 
     if (currentMenu.load() == INGAME_MENU) {
         std::int32_t usage;
