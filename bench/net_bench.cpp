@@ -39,8 +39,12 @@ bool windowLit() {
 }
 
 void BM_connectToLitWindow(benchmark::State& state) {
-    setTextureLoader(ignoreTexture);
-    libMain();
+    static bool catalogue = false;
+    if (!catalogue) {
+        setTextureLoader(ignoreTexture);
+        libMain();
+        catalogue = true;
+    }
     const std::filesystem::path previous = std::filesystem::current_path();
     char pattern[] = "/tmp/zven-net-bench-XXXXXX";
     const std::string dir = mkdtemp(pattern);
@@ -52,6 +56,7 @@ void BM_connectToLitWindow(benchmark::State& state) {
         key.write(reinterpret_cast<const char*>(nettest::testKey), 16);
     }
     resetLogicData();
+    zVenRun.store(true);
     std::thread network(thread_network);
     zven::test::ScriptedPeer peer("127.0.13.1");
     if (!peer.ok()) state.SkipWithError("could not bind 127.0.13.1:38652");
