@@ -12,6 +12,9 @@
 
 namespace zven {
 
+// How long the start screen shows the last connection failure.
+inline constexpr std::int64_t FAILURE_SHOWN_US = 6'000'000;
+
 // Frames of the screens.
 void drawStartMenu(float& startAN);
 void drawServerMenu(float& startAN);
