@@ -249,6 +249,33 @@ TEST_F(FieldRenderer, VertexLightTakesTheBrightestNeighbourAndShadesFloors) {
     EXPECT_EQ(applyGradient(lightMap, mesh, 33, 10, 10, 0, 1, 1), 36u);
 }
 
+TEST_F(FieldRenderer, WholeMeshLightMatchesTheQuadByQuadRule) {
+    // A varied map: light levels and shades from a small generator, over every window field (the
+    // corner fields include the map's outer ring).
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (int x = 0; x < LIGHT_MAP_SIZE; ++x)
+        for (int y = 0; y < LIGHT_MAP_SIZE; ++y)
+            lightMap[x][y] = {static_cast<float>(next() % 11) / 10.0f, static_cast<float>(next() % 7) / 6.0f,
+                              static_cast<float>(next() % 5) / 4.0f, next() % 4 == 0};
+    static float expected[FIELD_FLOATS];
+    for (int lclX = 0; lclX < 3; ++lclX)
+        for (int lclY = 0; lclY < 3; ++lclY)
+            for (int layer = 0; layer < 2; ++layer) {
+                for (int bx = 0; bx < 128; ++bx)
+                    for (int by = 0; by < 128; ++by)
+                        buildQuadLight(lightMap, expected, quadOf(bx, by), lclX * 128 + bx, lclY * 128 + by, layer);
+                buildFieldLight(lightMap, lclX, lclY, layer);
+                const float* got = fieldBF[lclX][lclY][layer];
+                int differing = 0;
+                for (std::size_t i = FIELD_LIGHT_FLOAT; i < FIELD_FLOATS; ++i) differing += got[i] != expected[i];
+                EXPECT_EQ(differing, 0) << "field (" << lclX << ", " << lclY << ") layer " << layer;
+            }
+}
+
 TEST_F(FieldRenderer, HiddenFloorIsDrawnBlackAndTheEdgeDarker) {
     fillFloor(1, 1, PLAIN);
     lightMap[128 + 64][128 + 60].shade = true;  // a wall on tile (64, 60)
