@@ -109,8 +109,8 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
     zTime = 20.0f;
     {
         std::lock_guard<std::mutex> lock(worldMutex);
-        spawnParticle(3, 0.0f, 12.0f, 4.0f);
-        for (int j = 0; j < 6; ++j) spawnParticle(4, static_cast<float>(j) / 6.0f, 18.0f, -4.0f);
+        spawnParticleLocked(3, 0.0f, 12.0f, 4.0f);
+        for (int j = 0; j < 6; ++j) spawnParticleLocked(4, static_cast<float>(j) / 6.0f, 18.0f, -4.0f);
         spawnEffectParticles(0.5f);
     }
     zTime = 20.3f;
