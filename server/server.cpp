@@ -649,7 +649,10 @@ void Server::move(session_t& s, double dt) {
     const bool moving = movedX != 0 || movedY != 0;
     if (moving) {
         s.dirty = true;
-        if (++s.ticksSinceUpdate >= REFRESH_TICKS) s.changed = true;
+        // Refreshes are spread over the ticks by slot, so players who started together do not
+        // all fall due in the same tick.
+        if (++s.ticksSinceUpdate >= REFRESH_TICKS && (tickCount_ + static_cast<std::uint64_t>(s.slot)) % REFRESH_TICKS == 0)
+            s.changed = true;
     }
     const std::int32_t fx = fieldOf(tileX), fy = fieldOf(tileY);
     if (fx != s.fldX || fy != s.fldY) {
@@ -714,6 +717,7 @@ void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX,
 
 void Server::tick() {
     const auto started = steady::now();
+    ++tickCount_;
     const double dt = std::chrono::duration<double>(TICK_PERIOD).count();
     for (auto& s : sessions_)
         if (!s->closed) move(*s, dt);

@@ -35,7 +35,7 @@ inline constexpr int TICKS_PER_SECOND = 50;
 inline constexpr std::chrono::microseconds TICK_PERIOD{1000000 / TICKS_PER_SECOND};
 inline constexpr std::size_t MAX_PENDING = 1024;
 inline constexpr std::chrono::minutes SESSION_IDLE_LIMIT{15};
-inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent at least this often
+inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent every 25 to 49 ticks
 inline constexpr float MINING_REACH = 4.0f;        // tiles from the player's centre
 inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
@@ -186,6 +186,7 @@ private:
     std::uint8_t lastHour_ = 0;
     bool clockDirty_ = false;
     std::int32_t lastTickMicros_ = 0;
+    std::uint64_t tickCount_ = 0;
     steady::time_point nextSecond_;
     rate_limit refusalLog_{};
     server_counters counters_;
