@@ -121,6 +121,8 @@ Server::Server(server_options options)
     : options_(std::move(options)), world_(&store_), slotUsed_(MAX_ENTITY, false) {
     const auto now = steady::now();
     refusalLog_ = rate_limit{20, 5, 20, now};
+    // Every request reads the registry directory: a flood of them must not eat the tick.
+    handshakes_ = rate_limit{HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, now};
     nextSecond_ = now + std::chrono::seconds(1);
 }
 
@@ -338,6 +340,10 @@ void Server::handleRequest(std::size_t socketIndex, const std::uint8_t* bytes, c
     };
     if (!looksLikeRequest(bytes, GENERIC_PACKET_SZ)) {
         refuse("not a challenge request and no challenge pending for this address");
+        return;
+    }
+    if (!handshakes_.take(now)) {
+        ++counters_.rateDrops;
         return;
     }
     char name[16];

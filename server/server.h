@@ -34,6 +34,7 @@ using steady = std::chrono::steady_clock;
 inline constexpr int TICKS_PER_SECOND = 50;
 inline constexpr std::chrono::microseconds TICK_PERIOD{1000000 / TICKS_PER_SECOND};
 inline constexpr std::size_t MAX_PENDING = 1024;
+inline constexpr double HANDSHAKES_PER_SECOND = 200;  // requests taken from all addresses together
 inline constexpr std::chrono::minutes SESSION_IDLE_LIMIT{15};
 inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent every 25 to 49 ticks
 inline constexpr float MINING_REACH = 4.0f;        // tiles from the player's centre
@@ -189,6 +190,7 @@ private:
     std::uint64_t tickCount_ = 0;
     steady::time_point nextSecond_;
     rate_limit refusalLog_{};
+    rate_limit handshakes_{};  // requests answered or looked up, all addresses together
     server_counters counters_;
 };
 

@@ -149,3 +149,26 @@ TEST(Handshake, OnePendingChallengePerAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Handshake, AFullServerLetsNobodyElseIn) {
+    Harness h("127.0.20.64");
+    registerKey(h.identities(), "alice.zid", keyOf(1));
+    registerKey(h.identities(), "bob.zid", keyOf(2));
+    h.options().maxPlayers = 1;
+    h.make();
+    BotClient alice("127.0.20.65"), bob("127.0.20.66");
+    h.aim(alice);
+    h.aim(bob);
+    ASSERT_EQ(h.login(alice, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+    EXPECT_EQ(h.login(bob, "bob", keyOf(2)), zven::bot::LOGIN_NO_REPLY);
+    EXPECT_EQ(h.server().sessionCount(), 1u);
+    // The one player may still come back from another address: it replaces its own session.
+    BotClient again("127.0.20.67");
+    h.aim(again);
+    EXPECT_EQ(h.login(again, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+    EXPECT_EQ(h.server().sessionCount(), 1u);
+}
+
+}  // namespace
