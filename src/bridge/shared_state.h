@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -69,6 +70,25 @@ extern const std::uint8_t uuidNull[16];
 
 // Guards the world state listed above.
 extern std::mutex worldMutex;
+
+// Monotonic clock in microseconds (steady, never set back); the time base of lastDatagramUs and
+// of the failure line below.
+std::int64_t steadyMicros() noexcept;
+
+// When the network thread last received a datagram from the server (steadyMicros), 0 before the
+// first. The game view tells the player when the server has been silent for too long: the
+// protocol has no keep-alive, so silence is the only sign of a server that went away.
+extern std::atomic<std::int64_t> lastDatagramUs;
+
+// The last connection failure, in the words printed on standard output, for the start screen.
+// Any thread may record it; a line longer than FAILURE_LINE_SZ - 1 bytes is cut.
+inline constexpr std::size_t FAILURE_LINE_SZ = 96;
+void recordFailureLine(const char* line) noexcept;
+// Copies the last failure line into `out` (outSZ bytes, always terminated) when it was recorded
+// at most maxAgeUs before `nowUs`; false (and `out` empty) otherwise.
+bool recentFailureLine(char* out, std::size_t outSZ, std::int64_t nowUs, std::int64_t maxAgeUs) noexcept;
+// Forgets the recorded line (tests, and a new connection attempt).
+void clearFailureLine() noexcept;
 
 // Live entities by slot, and which slots hold an entity near the player (1) or not (0).
 // Guarded by worldMutex.

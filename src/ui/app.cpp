@@ -26,12 +26,18 @@
 #include "bridge/catalogue.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
+#include "net/session_state.h"
 #include "net/worker_threads.h"
 #include "ui/usage_thread.h"
+#include "render/entity_renderer.h"
 #include "render/gpu_resources.h"
 #include "bridge/frame_clock.h"
+#include "ui/artifact_menu.h"
+#include "ui/debug_overlay.h"
+#include "ui/game_frame.h"
 #include "ui/input.h"
 #include "ui/menu_screens.h"
+#include "ui/world_step.h"
 #include "ui/settings.h"
 #include "ui/stream_input.h"
 
@@ -53,16 +59,18 @@ namespace {
 std::thread network_id;
 std::thread usage_id;
 
-// Frame-loop state kept across frames: start-screen fade-in and the two effect timers.
+// Frame-loop state kept across frames: start-screen fade-in, and the game screens' effect timers
+// and artifact index under the cursor.
 struct LoopState {
     float startAN = 0.0f;
-    float effectSeqTM = 0.0f;
-    float effectPartTM = 0.0f;
+    game_loop_state game;
 };
 
 //-----------------------------------------------------------------------------
 // [SECTION] Signals
 //-----------------------------------------------------------------------------
+
+}  // namespace
 
 // SIGINT and SIGTERM end the client the way closing the window does. The handler only raises a
 // lock-free flag; the frame loop sees it at the end of the current frame.
@@ -71,13 +79,18 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onStopSignal(int) { stopRequested.store(true); }
 
+// SA_RESTART: a signal may land on any thread, and a blocking call there (a read, a receive, a
+// join) must go on rather than fail with EINTR.
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace {
 
 //-----------------------------------------------------------------------------
 // [SECTION] Start-up
@@ -123,15 +136,16 @@ bool openWindow() {
 void loadSettingsAtStart() {
     settingsDefaults(settings);
     glfwSwapInterval(1);
-    if (loadSettings(settings, SETTINGS_PATH)) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    const readFile_e result = loadSettings(settings, SETTINGS_PATH);
+    if (result == READ_FILE_OK) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    std::fputs(settingsRefusal(result, SETTINGS_PATH).c_str(), stdout);
 }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Frame loop
 //-----------------------------------------------------------------------------
 
-// Draws the screen of the current menu state. The game view and the artifact screens are built
-// by their own modules; until they land those states draw nothing but the cleared frame.
+// Draws the screen of the current menu state.
 void drawMenu(std::int32_t menu, LoopState& loop) {
     switch (menu) {
         case START_MENU: drawStartMenu(loop.startAN); break;
@@ -141,10 +155,10 @@ void drawMenu(std::int32_t menu, LoopState& loop) {
         case ABOUT_ZVEN: drawAboutMenu(loop.startAN); break;
         case CONNECTING_MENU: drawConnectingMenu(); break;
         case STREAM_MENU: drawStreamMenu(); break;
-        case INGAME_MENU:      // world and HUD: not built yet
-        case ARTIFACT_MENU:    // artifact grid: not built yet
-        case ARTIFACT_INFO:    // artifact description: not built yet
-        default:               // outside 0..9: no screen
+        case INGAME_MENU: drawIngameMenu(loop.game); break;
+        case ARTIFACT_MENU: drawArtifactMenuScreen(loop.game); break;
+        case ARTIFACT_INFO: drawArtifactInfoScreen(loop.game); break;
+        default:  // outside 0..9: no screen
             break;
     }
 }
@@ -154,9 +168,14 @@ void runFrameLoop(LoopState& loop) {
         glClear(GL_COLOR_BUFFER_BIT);
         tickFrameClock();
         glUseProgram(mainPS);
-        drawMenu(currentMenu.load(), loop);
-        // The debug overlay (VERBOSE_DEBUG) and the world step (while connected) join here.
+        const std::int32_t menu = currentMenu.load();
+        drawMenu(menu, loop);
+        finishTapClicks();
+        if (settings.VERBOSE_DEBUG) drawDebugOverlay();
+        if (Connection.load() == CONNECTED_NET) worldStep(zFactor, currentMenu.load(), clientStepIo());
+        playQueuedSounds(clientStepIo());
         glfwSwapBuffers(window);
+        beginEventPoll();
         glfwPollEvents();
     }
 }
@@ -213,7 +232,10 @@ int runClient() {
 
     prepareTexturesAndUniforms();
 
+    installWorldRenderers();
+
     // World state, own entity and client record to their empty state.
+    resetLogicData();
 
     network_id = std::thread(thread_network);
     usage_id = std::thread(thread_usage);
@@ -228,6 +250,7 @@ int runClient() {
     loadSettingsAtStart();
 
     LoopState loop;
+    artifactMenu = {BUILDER, 0};
     zTime = 0.0f;
     std::printf("> Graphical Environment running\n");
     std::fflush(stdout);

@@ -69,9 +69,34 @@ void callback_cursor(GLFWwindow*, double posX, double posY) {
     cursorY.store(1.0 - 2.0 * (posY - (H - S) / 2.0) / S);
 }
 
+namespace {
+// Per button (left, right): pressed during the current event poll, and a tap waiting for the end
+// of the next frame.
+bool pressedInPoll[2] = {false, false};
+bool tapPending[2] = {false, false};
+}  // namespace
+
+void beginEventPoll() noexcept { pressedInPoll[0] = pressedInPoll[1] = false; }
+
+void finishTapClicks() noexcept {
+    if (tapPending[BUTTON_LEFT]) {
+        LeftClick = false;
+        currentSlider = NO_SLIDER;
+    }
+    if (tapPending[BUTTON_RIGHT]) RightClick = false;
+    tapPending[BUTTON_LEFT] = tapPending[BUTTON_RIGHT] = false;
+}
+
 void callback_mouse(GLFWwindow*, int button, int action, int) {
-    LeftClick = button == BUTTON_LEFT && action == KEY_PRESS;
-    RightClick = button == BUTTON_RIGHT && action == KEY_PRESS;
+    const bool known = button == BUTTON_LEFT || button == BUTTON_RIGHT;
+    const bool tap = known && action == KEY_RELEASE && pressedInPoll[button];
+    LeftClick = button == BUTTON_LEFT && (action == KEY_PRESS || tap);
+    RightClick = button == BUTTON_RIGHT && (action == KEY_PRESS || tap);
+    if (known && action == KEY_PRESS) {
+        pressedInPoll[button] = true;
+        tapPending[button] = false;
+    }
+    if (tap) tapPending[button] = true;
 
     if (currentMenu.load() == INGAME_MENU) {
         std::int32_t usage;
@@ -94,10 +119,14 @@ void callback_mouse(GLFWwindow*, int button, int action, int) {
 
 namespace {
 
-// Caret movement and deletion in the focused text.
+// Caret movement and deletion in the focused text. The caret never leaves the field (its last
+// byte is the terminating zero's place) and no edit reads or moves a byte past it, even when the
+// text has lost its terminating zero.
 void editFocusedText(int key) {
     char* text = currentPM;
     std::size_t& i = cursorPM;
+    if (lengthPM == 0) return;
+    if (i >= lengthPM) i = lengthPM - 1;
     switch (key) {
         case KEY_LEFT:
             if (i > 0) --i;
@@ -105,12 +134,13 @@ void editFocusedText(int key) {
         case KEY_BACKSPACE:
             if (i > 0) {
                 --i;
-                std::size_t tail = std::strlen(text + i + 1);
-                std::memmove(text + i, text + i + 1, tail + 1);
+                const std::size_t tail = strnlen(text + i + 1, lengthPM - i - 1);
+                std::memmove(text + i, text + i + 1, tail);
+                text[i + tail] = '\0';
             }
             break;
         case KEY_RIGHT:
-            if (text[i] != '\0' && i != MAX_CARET) ++i;
+            if (i + 1 < lengthPM && text[i] != '\0' && i != MAX_CARET) ++i;
             break;
         default:
             break;

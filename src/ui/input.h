@@ -79,6 +79,15 @@ void storeWindowSize(int width, int height) noexcept;
 // The usage message for `usage` with the cursor's offset from the player in tiles (32 per edge).
 usage_t cursorUsage(std::int32_t usage) noexcept;
 
+// Taps. A press and its release that arrive in the same event poll (a touchpad tap, a fast click
+// on a slow frame) would leave no click flag for any screen to see. Such a release keeps the
+// click flag of its button set, so the tap counts as one click in the next frame; after that frame
+// the flag is dropped (the button is no longer down) and a slider the tap grabbed is let go.
+// The frame loop calls beginEventPoll right before it polls events and finishTapClicks after the
+// screen of the frame has been drawn.
+void beginEventPoll() noexcept;
+void finishTapClicks() noexcept;
+
 void callback_window(GLFWwindow* win, int width, int height);
 void callback_keyboard(GLFWwindow* win, int key, int scancode, int action, int mods);
 void callback_mouse(GLFWwindow* win, int button, int action, int mods);

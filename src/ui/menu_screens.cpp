@@ -22,6 +22,7 @@
 #include "elements.h"
 #include "net/session_state.h"
 #include "render/gpu_resources.h"
+#include "render/particles.h"
 #include "render/text_renderer.h"
 #include "ui/app.h"
 #include "ui/input.h"
@@ -70,10 +71,12 @@ const char* branchText(char branch) {
 
 void connectWithSlot(int slot) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= SERVER_SLOTS) return;
-    std::memset(serverCT, 0, sizeof serverCT);
-    std::memcpy(serverCT, settings.server[slot], sizeof serverCT);
-    // TODO(particles): reset the particles and their pivot here once the particle module exists.
-    ConnectButton.store(true);
+    // An empty name connects as the default name, and the settings keep it.
+    if (settings.name[0] == '\0') std::snprintf(settings.name, sizeof settings.name, "Default%d", ZVEN_VERSION);
+    // Refused while an attempt runs: the network thread may be reading the last request.
+    if (!requestConnect(settings.server[slot], settings.name, settings.DERIVATIVE)) return;
+    resetParticles();
+    clearFailureLine();  // the new attempt's outcome replaces the old failure
     clearFocus();
 }
 
@@ -115,6 +118,15 @@ void drawStartMenu(float& startAN) {
     if (zri_RenderButton(-0.4f, -0.15f, 0.1f, 8, T_About.text)) currentMenu.store(ABOUT_ZVEN);
 
     renderText(CREDITS_NOTICE, -0.98f, -0.9f, 0.04f, TEXT_LEFT);
+
+    // A failed connection is otherwise only printed on standard output, which a player does not
+    // see: its line stays on the start screen for a few seconds.
+    char failure[FAILURE_LINE_SZ];
+    if (recentFailureLine(failure, sizeof failure, steadyMicros(), FAILURE_SHOWN_US)) {
+        setColor(1.0f, 0.4f, 0.4f, 1.0f);
+        renderText(failure, 0.0f, -0.5f, 0.035f, TEXT_CENTER);
+        setColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
 }
 
 void drawServerMenu(float& startAN) {

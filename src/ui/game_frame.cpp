@@ -1,0 +1,112 @@
+// The game view and the artifact screens' frames; see game_frame.h.
+#include "ui/game_frame.h"
+
+#include <glad/gl.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "bridge/shared_state.h"
+#include "net/session_state.h"
+#include "net/wire_writer.h"
+#include "render/gpu_resources.h"
+#include "render/text_renderer.h"
+#include "ui/app.h"
+#include "ui/artifact_menu.h"
+#include "ui/hud.h"
+#include "ui/input.h"
+#include "ui/inspection.h"
+#include "ui/settings.h"
+#include "world/world_state.h"
+
+namespace zven {
+
+void takeFrameView(frame_view_t& view, double inspectX, double inspectY, bool updateOrder) {
+    std::lock_guard<std::mutex> lock(worldMutex);
+    view.self = *entitySelf;
+    view.status = statusSelf;
+    std::memcpy(view.criteria, criterionSelf, sizeof view.criteria);
+    for (std::int32_t e = 0; e < MAX_EFFECT; ++e) view.effectActive[e] = hasEffect(e);
+    if (updateOrder) updateEffectSequence(effectSequence, view.effectActive);
+    std::memcpy(view.effectOrder, effectSequence, sizeof view.effectOrder);
+
+    view.inspectX = inspectX;
+    view.inspectY = inspectY;
+    std::int32_t bx, by, lx, ly;
+    view.tileValid = screenToBlock(inspectX, inspectY, view.self.posX, view.self.posY, bx, by, lx, ly);
+    if (view.tileValid) {
+        view.tile[0] = local[lx][ly].block[bx][by][0];
+        view.tile[1] = local[lx][ly].block[bx][by][1];
+    } else {
+        view.tile[0] = view.tile[1] = 0;
+    }
+}
+
+bool serverSilent(std::int32_t connection, std::int64_t nowUs, std::int64_t lastUs) noexcept {
+    return connection == CONNECTED_NET && nowUs - lastUs > SERVER_SILENCE_US;
+}
+
+bool inspectionShown(double cx, double cy, std::uint8_t currentUsage) noexcept {
+    return (-0.25 < cx && cx < 0.25 && -0.25 < cy && cy < 0.25) || currentUsage != NO_USAGE;
+}
+
+namespace {
+
+// The cursor the inspection overlay follows: the usage thread's 100 ms copy when CSYNC is on (it
+// is what held actions send to the server), else the live cursor.
+void inspectionCursor(double& x, double& y) {
+    if (settings.CSYNC) {
+        x = syncedCursorX.load();
+        y = syncedCursorY.load();
+    } else {
+        x = cursorX.load();
+        y = cursorY.load();
+    }
+}
+
+}  // namespace
+
+void drawIngameMenu(game_loop_state& loop) {
+    double ix, iy;
+    inspectionCursor(ix, iy);
+    frame_view_t view;
+    const bool orderDue = effectOrderDue(loop.effectSeqTM, zFactor, settings.EFFECT_REFRESH);
+    takeFrameView(view, ix, iy, orderDue);
+
+    // The world passes (field, particles, entities) come first; the main program is current for
+    // everything after them.
+    glUseProgram(mainPS);
+    glBindVertexArray(mainVA);
+    glBindBuffer(GL_ARRAY_BUFFER, mainVB);
+
+    if (inspectionShown(cursorX.load(), cursorY.load(), view.self.sub.Player.currentUsage))
+        renderBlockSelection(view);
+
+    drawHud(view);
+
+    if (serverSilent(Connection.load(), steadyMicros(), lastDatagramUs.load())) {
+        setColor(1.0f, 0.35f, 0.35f, 1.0f);
+        renderText(SERVER_SILENT_TEXT, 0.0f, 0.6f, 0.05f, TEXT_CENTER);
+        setColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+
+    if (Keyboard == KEY_ESCAPE) {
+        Keyboard = 0;
+        sendToServer(writeMenuOpened());
+        currentMenu.store(SETTINGS_MENU);
+    }
+}
+
+void drawArtifactMenuScreen(game_loop_state& loop) {
+    frame_view_t view;
+    takeFrameView(view, 0.0, 0.0, false);
+    drawArtifactMenu(loop.selectedArtifact, view);
+}
+
+void drawArtifactInfoScreen(game_loop_state& loop) {
+    frame_view_t view;
+    takeFrameView(view, 0.0, 0.0, false);
+    drawArtifactInfo(loop.selectedArtifact, view);
+}
+
+}  // namespace zven
