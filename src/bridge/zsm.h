@@ -10,7 +10,10 @@
 // time. Integers must fit a signed 32-bit value; a longer run of digits does not count as an
 // integer value. The client itself stores its settings as a raw record and does not call this.
 //
-// Depends on: the C library only.
+// Only regular files of at most 1 MiB are read (a FIFO, a directory or a huge file is refused as
+// unable to open, without blocking or reading it).
+//
+// Depends on: bridge/file_io.h.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 #include "bridge/zven_util.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 namespace zven {
 
@@ -11,6 +13,14 @@ std::int32_t clampInt(std::int32_t valMin, std::int32_t valIQ, std::int32_t valM
 }
 
 std::size_t sizeMin(std::size_t valA, std::size_t valB) noexcept { return valA < valB ? valA : valB; }
+
+void sleepMicroseconds(long microseconds) noexcept {
+    if (microseconds <= 0) return;
+    timespec wait{microseconds / 1000000, (microseconds % 1000000) * 1000};
+    timespec left{};
+    // nanosleep is never restarted after a handled signal, whatever SA_RESTART says.
+    while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+}
 
 void nonsense(int lineIQ) {
     std::printf("%s> Nonsensical Operation at Line %d%s\n", TERM_RED, lineIQ, TERM_LIGHT_GREY);

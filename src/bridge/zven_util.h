@@ -12,6 +12,10 @@ std::int32_t clampInt(std::int32_t valMin, std::int32_t valIQ, std::int32_t valM
 // The smaller of two sizes.
 std::size_t sizeMin(std::size_t valA, std::size_t valB) noexcept;
 
+// Sleeps the whole span: a signal arriving meanwhile does not cut the wait short (the sleep goes
+// on for what remains). For the worker threads' periodic waits.
+void sleepMicroseconds(long microseconds) noexcept;
+
 // Reports, in red on standard output, a case that should never happen; the number names the
 // check. Returns and lets the caller carry on.
 void nonsense(int lineIQ);

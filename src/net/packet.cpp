@@ -4,14 +4,36 @@
 
 #include <openssl/evp.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 namespace zven {
 
 std::atomic<int> socketDescriptor{-1};
 std::atomic<int>* const sockSF = &socketDescriptor;
+
+namespace {
+// Held shared by every send from the moment it reads the descriptor until sendto returns, and
+// exclusively while the descriptor is replaced or closed, so no send can reach a closed descriptor
+// or one the system has already handed to another file.
+std::shared_mutex socketUse;
+}  // namespace
+
+void installSocket(int descriptor) {
+    std::unique_lock<std::shared_mutex> lock(socketUse);
+    const int previous = sockSF->exchange(descriptor);
+    if (previous >= 0 && previous != descriptor) close(previous);
+}
+
+void closeSocket() {
+    std::unique_lock<std::shared_mutex> lock(socketUse);
+    const int previous = sockSF->exchange(-1);
+    if (previous >= 0) close(previous);
+}
 
 datagram_e classifyDatagram(std::size_t length) noexcept {
     switch (length) {
@@ -89,9 +111,6 @@ bool fillRandom(void* bytes, std::size_t size) noexcept {
 void send_encrypted(std::uint8_t prefix, const void* payload, std::size_t payloadSZ,
                     const client_t* clientIQ) {
     if (clientIQ == nullptr || payloadSZ > MAX_MESSAGE_DATA_SZ) return;
-    const int sock = sockSF->load();
-    if (sock < 0) return;
-
     // Everything lives on this call's stack: concurrent callers share nothing but the socket.
     std::uint8_t packet[GENERIC_PACKET_SZ];
     if (!fillRandom(packet, sizeof packet)) return;
@@ -102,6 +121,9 @@ void send_encrypted(std::uint8_t prefix, const void* payload, std::size_t payloa
 
     socklen_t addrSZ = clientIQ->addrSZ;
     if (addrSZ > sizeof(sockaddr_storage)) return;
+    std::shared_lock<std::shared_mutex> lock(socketUse);
+    const int sock = sockSF->load();
+    if (sock < 0) return;
     sendto(sock, packet, sizeof packet, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&clientIQ->addr),
            addrSZ);
 }

@@ -127,9 +127,16 @@ bool fillRandom(void* bytes, std::size_t size) noexcept;
 // The UDP socket of the current connection, -1 while there is none. The network thread opens it
 // and stores the descriptor here; every thread that sends reads it. Stored in an atomic (reached
 // through the pointer, as the run flag is) because three threads read it while the network thread
-// replaces it; whoever closes the socket stores -1 first.
+// replaces it. Replace or close it only through installSocket and closeSocket: they wait until no
+// send is using the descriptor, so a send never reaches a closed or reused descriptor.
 extern std::atomic<int> socketDescriptor;
 extern std::atomic<int>* const sockSF;
+
+// Makes `descriptor` the socket every send uses, closing the previous one.
+void installSocket(int descriptor);
+
+// Closes the current socket (if any) once no send uses it; sends after this send nothing.
+void closeSocket();
 
 // Message data ready for send_encrypted: the type byte and up to 111 bytes of data. The writers
 // of wire_writer.h fill it; bytes past dataSZ are not sent (random filler is sent there).

@@ -4,7 +4,8 @@
 
 namespace zven {
 
-// Network thread: connection, handshake, server packets, field window.
+// Network thread: waits for ConnectButton (1 ms steps), then runs one connection attempt
+// (network_thread.h) and waits again.
 void thread_network();
 
 }  // namespace zven

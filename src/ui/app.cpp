@@ -26,8 +26,10 @@
 #include "bridge/catalogue.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
+#include "net/session_state.h"
 #include "net/worker_threads.h"
 #include "ui/usage_thread.h"
+#include "render/entity_renderer.h"
 #include "render/gpu_resources.h"
 #include "bridge/frame_clock.h"
 #include "ui/artifact_menu.h"
@@ -68,6 +70,8 @@ struct LoopState {
 // [SECTION] Signals
 //-----------------------------------------------------------------------------
 
+}  // namespace
+
 // SIGINT and SIGTERM end the client the way closing the window does. The handler only raises a
 // lock-free flag; the frame loop sees it at the end of the current frame.
 std::atomic<bool> stopRequested{false};
@@ -75,13 +79,18 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onStopSignal(int) { stopRequested.store(true); }
 
+// SA_RESTART: a signal may land on any thread, and a blocking call there (a read, a receive, a
+// join) must go on rather than fail with EINTR.
 void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace {
 
 //-----------------------------------------------------------------------------
 // [SECTION] Start-up
@@ -127,7 +136,9 @@ bool openWindow() {
 void loadSettingsAtStart() {
     settingsDefaults(settings);
     glfwSwapInterval(1);
-    if (loadSettings(settings, SETTINGS_PATH)) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    const readFile_e result = loadSettings(settings, SETTINGS_PATH);
+    if (result == READ_FILE_OK) glfwSwapInterval(settings.VSYNC ? 1 : 0);
+    std::fputs(settingsRefusal(result, SETTINGS_PATH).c_str(), stdout);
 }
 
 //-----------------------------------------------------------------------------
@@ -221,7 +232,10 @@ int runClient() {
 
     prepareTexturesAndUniforms();
 
+    installWorldRenderers();
+
     // World state, own entity and client record to their empty state.
+    resetLogicData();
 
     network_id = std::thread(thread_network);
     usage_id = std::thread(thread_usage);

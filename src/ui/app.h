@@ -4,6 +4,7 @@
 // two worker threads (network, usage) coordinate, and the world lock, are in bridge/shared_state.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "bridge/shared_state.h"
@@ -23,6 +24,13 @@ extern std::int32_t windowSquare;  // side of the centred square viewport, min(w
 // Code of the last key pressed until consumed (main thread: the callbacks run in the event poll).
 extern std::int32_t Keyboard;
 extern std::int32_t* const pKeyboard;
+
+// Raised by SIGINT or SIGTERM; the frame loop ends at the end of the frame in which it is seen.
+extern std::atomic<bool> stopRequested;
+
+// Installs the SIGINT and SIGTERM handlers that raise stopRequested, with SA_RESTART so that
+// blocking calls in every thread go on rather than fail with EINTR.
+void installStopSignals();
 
 // Runs the whole client: start-up, frame loop until the window is closed or SIGINT/SIGTERM
 // arrives, shutdown. Returns the process exit status.

@@ -119,10 +119,14 @@ void callback_mouse(GLFWwindow*, int button, int action, int) {
 
 namespace {
 
-// Caret movement and deletion in the focused text.
+// Caret movement and deletion in the focused text. The caret never leaves the field (its last
+// byte is the terminating zero's place) and no edit reads or moves a byte past it, even when the
+// text has lost its terminating zero.
 void editFocusedText(int key) {
     char* text = currentPM;
     std::size_t& i = cursorPM;
+    if (lengthPM == 0) return;
+    if (i >= lengthPM) i = lengthPM - 1;
     switch (key) {
         case KEY_LEFT:
             if (i > 0) --i;
@@ -130,12 +134,13 @@ void editFocusedText(int key) {
         case KEY_BACKSPACE:
             if (i > 0) {
                 --i;
-                std::size_t tail = std::strlen(text + i + 1);
-                std::memmove(text + i, text + i + 1, tail + 1);
+                const std::size_t tail = strnlen(text + i + 1, lengthPM - i - 1);
+                std::memmove(text + i, text + i + 1, tail);
+                text[i + tail] = '\0';
             }
             break;
         case KEY_RIGHT:
-            if (text[i] != '\0' && i != MAX_CARET) ++i;
+            if (i + 1 < lengthPM && text[i] != '\0' && i != MAX_CARET) ++i;
             break;
         default:
             break;

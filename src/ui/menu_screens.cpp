@@ -22,6 +22,7 @@
 #include "elements.h"
 #include "net/session_state.h"
 #include "render/gpu_resources.h"
+#include "render/particles.h"
 #include "render/text_renderer.h"
 #include "ui/app.h"
 #include "ui/input.h"
@@ -70,11 +71,12 @@ const char* branchText(char branch) {
 
 void connectWithSlot(int slot) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= SERVER_SLOTS) return;
-    std::memset(serverCT, 0, sizeof serverCT);
-    std::memcpy(serverCT, settings.server[slot], sizeof serverCT);
-    // TODO(particles): reset the particles and their pivot here once the particle module exists.
+    // An empty name connects as the default name, and the settings keep it.
+    if (settings.name[0] == '\0') std::snprintf(settings.name, sizeof settings.name, "Default%d", ZVEN_VERSION);
+    // Refused while an attempt runs: the network thread may be reading the last request.
+    if (!requestConnect(settings.server[slot], settings.name, settings.DERIVATIVE)) return;
+    resetParticles();
     clearFailureLine();  // the new attempt's outcome replaces the old failure
-    ConnectButton.store(true);
     clearFocus();
 }
 

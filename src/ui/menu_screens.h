@@ -37,8 +37,9 @@ void keyLabel(std::uint8_t code, char out[3]);
 // "Branch: Stable" / "Branch: Testing" / "Branch: Unknown".
 const char* branchText(char branch);
 
-// The connect request of server slot `slot` (0..15): serverCT cleared and filled with the slot's
-// 39 bytes, the particles reset, ConnectButton raised, focus cleared.
+// The connect request of server slot `slot` (0..15): an empty settings name becomes the default
+// name, then the slot's address, the name and DERIVATIVE go into the request (requestConnect), the
+// particles are reset and focus is cleared. Nothing happens while a connection is not offline.
 void connectWithSlot(int slot);
 
 // The controls menu's capture: while row k's binding is selected, a key other than Escape

@@ -4,11 +4,11 @@
 // net/session_state.h and net/wire_writer.h (sending).
 #include "ui/usage_thread.h"
 
-#include <unistd.h>
 
 #include <mutex>
 
 #include "bridge/shared_state.h"
+#include "bridge/zven_util.h"
 #include "net/session_state.h"
 #include "net/wire_writer.h"
 #include "ui/input.h"
@@ -35,7 +35,7 @@ void usageTick() {
 // most ten messages a second.
 void thread_usage() {
     while (pRun->load()) {
-        usleep(100000);
+        sleepMicroseconds(100000);
         usageTick();
     }
 }

@@ -7,6 +7,7 @@
 
 #include "bridge/block_catalogue.h"
 #include "bridge/shared_state.h"
+#include "world/field_window.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -70,6 +71,49 @@ void fillLightMap() {
     computeLightMap(spare, sun);
     std::lock_guard<std::mutex> lock(worldMutex);
     lightMap = spare;
+}
+
+float daylightLevel(int hour) noexcept {
+    const double day = hour >= 6 && hour <= 17 ? 1.0 : 0.0;
+    return static_cast<float>(0.9 * day + 0.1);
+}
+
+void applyTimeOfDay(std::uint8_t hour) {
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        currentHour.store(hour);
+        sunLight = entitySelf->zone == OVERWORLD ? daylightLevel(hour) : 0.0f;
+    }
+    fillLightMap();
+    raiseAllFieldLight();
+}
+
+light_change_t blockLightChange(zint_t newId, zint_t oldId, int layer, zint_t wallOnTile) noexcept {
+    const int layerSL = layer == 0 ? 0 : 1;
+    const int newRange = block[layerSL][newId].light.range;
+    const int oldRange = block[layerSL][oldId].light.range;
+    const bool source = newRange > 1 || oldRange > newRange;
+    const bool canShine = layerSL == 1 || block[1][wallOnTile].transparent;
+    return {source && canShine, std::max(newRange, oldRange)};
+}
+
+void raiseLightSquare(int cx, int cy, int range) noexcept {
+    const std::int64_t r = std::max(range, 0);
+    const int x0 = static_cast<int>(std::max<std::int64_t>(cx - r, 0));
+    const int x1 = static_cast<int>(std::min<std::int64_t>(cx + r, LIGHT_MAP_SIZE - 1));
+    const int y0 = static_cast<int>(std::max<std::int64_t>(cy - r, 0));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(cy + r, LIGHT_MAP_SIZE - 1));
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y) {
+            lightTK[x][y][0].store(true);
+            lightTK[x][y][1].store(true);
+        }
+}
+
+void updateShade(int cx, int cy, zint_t newWall) {
+    if (cx < 0 || cx >= LIGHT_MAP_SIZE || cy < 0 || cy >= LIGHT_MAP_SIZE) return;
+    lightMap[cx][cy].shade = !block[1][newWall].transparent;
+    raiseLightSquare(cx, cy, 1);
 }
 
 color_t getLocalLight(int lclX, int lclY, int posX, int posY) {

@@ -8,6 +8,8 @@
 // main thread waits at most for the swap.
 #pragma once
 
+#include <cstdint>
+
 #include "bridge/zven_types.h"
 
 namespace zven {
@@ -42,6 +44,30 @@ void fillLightMap();
 // cell within the light's range (Chebyshev) takes per channel the maximum of its own value and the
 // colour times min((R - |dx|) / R, (R - |dy|) / R). Nothing for a range of 0 or less.
 void illuminate(lightMap_t& map, const light_ctx& lightIQ, int blockX, int blockY);
+
+// Daylight of an hour of the game day: 1.0 from hour 6 to 17, else 0.1.
+float daylightLevel(int hour) noexcept;
+
+// The day cycle on a time-of-day message: stores currentHour, sets sunLight to the hour's daylight
+// in the overworld and to 0 in the cavern (the own entity's zone), recomputes the map and raises
+// every fieldLightTK flag. Must be called without holding worldMutex (network thread).
+void applyTimeOfDay(std::uint8_t hour);
+
+// What one changed block of layer `layer` (0 floor, 1 wall) asks of the light map, from the new
+// and the old block of that layer and the wall now on the tile.
+struct light_change_t {
+    bool full;  // a light source was placed or removed where it can shine: recompute the map
+    int range;  // then: the larger of the two ranges, the square of lightTK flags to raise
+};
+light_change_t blockLightChange(zint_t newId, zint_t oldId, int layer, zint_t wallOnTile) noexcept;
+
+// Raises both layers' lightTK on the square of cells within `range` of map cell (cx, cy), clipped
+// to the map.
+void raiseLightSquare(int cx, int cy, int range) noexcept;
+
+// A wall change that needs no recompute: the cell's shade follows the new wall, and the 3 x 3 cells
+// around it have their lightTK raised. Caller holds worldMutex.
+void updateShade(int cx, int cy, zint_t newWall);
 
 // The light of tile (posX, posY) of window field (lclX, lclY), alpha 1. posX and posY are clamped
 // to 0..127; lclX and lclY must be 0..2. Caller holds worldMutex.

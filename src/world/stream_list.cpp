@@ -28,6 +28,12 @@ std::int64_t stepOf(std::size_t fromNewest, std::int32_t scroll) noexcept {
 void appendStreamLine(const char* text, std::size_t maxSZ) {
     if (text == nullptr) return;
     std::string line(text, strnlen(text, maxSZ));
+    // Control bytes would move the text renderer's pen (a newline drawing over the lines above, a
+    // forged-looking line); they are shown as '?'.
+    for (char& byte : line) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20 || code == 0x7F) byte = '?';
+    }
     std::lock_guard<std::mutex> lock(streamMutex);
     if (streamOutput.size() >= MAX_STREAM_LINES) streamOutput.pop_front();
     streamOutput.push_back(std::move(line));

@@ -22,7 +22,8 @@ inline constexpr float STREAM_BOTTOM_Y = -0.9f;
 inline constexpr float STREAM_LINE_STEP = 0.05f;
 
 // Appends one received line: the bytes of `text` up to its terminating zero or `maxSZ` bytes,
-// whichever comes first. Null appends nothing. Any thread.
+// whichever comes first, with every byte below 0x20 and 0x7F replaced by '?'. Null appends
+// nothing. Any thread.
 void appendStreamLine(const char* text, std::size_t maxSZ);
 
 // Releases every kept line. Any thread (the panel's ".flush", shutdown).

@@ -11,6 +11,15 @@ status_t statusSelf{};
 event_t event[MAX_EVENT_SLOTS] = {};
 zint_t effectSequence[MAX_EFFECT] = {NO_EFFECT, NO_EFFECT, NO_EFFECT, NO_EFFECT, NO_EFFECT, NO_EFFECT};
 
+bool storeEvent(const event_t& incoming) noexcept {
+    for (event_t& slot : event) {
+        if (slot.subType != NO_EVENT) continue;
+        slot = incoming;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 sound_request_t soundQueue[MAX_SOUND_REQUESTS];
 int soundCount = 0;

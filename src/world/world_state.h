@@ -12,7 +12,7 @@
 // stored; the renderer takes it with an exchange to false before it reads that data under the
 // lock, so a flag raised while the renderer serves it is never lost, only served again.
 //
-// Lifetime: per connection. resetLogicData (field_window.h) returns all of it to the unconnected
+// Lifetime: per connection. resetWorldState (field_window.h), through the network layer's resetLogicData, returns all of it to the unconnected
 // state.
 #pragma once
 
@@ -51,6 +51,10 @@ inline constexpr int MAX_EVENT_SLOTS = 64;
 // The network thread fills the first free slot; the main thread's world step turns each event
 // into particles and sound and frees the slot.
 extern event_t event[MAX_EVENT_SLOTS];
+
+// Copies `incoming` into the first free slot (0 to 63) and returns true; false, and nothing stored,
+// when all 64 are taken. Caller holds worldMutex, so the main thread sees a slot only complete.
+bool storeEvent(const event_t& incoming) noexcept;
 
 // The order in which the HUD shows the active effects of the own entity; NO_EFFECT marks an empty
 // place. Main thread (the HUD), cleared by resetLogicData.

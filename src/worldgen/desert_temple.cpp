@@ -9,10 +9,6 @@ namespace zven {
 
 namespace {
 
-inline std::int32_t wrap32(std::int64_t v) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-}
-
 bool& flag(maze_node_t& n, int dir) {
     switch (dir) {
         case NORTH: return n.north;
@@ -115,9 +111,8 @@ void generateDesertTemple(field_t* fieldIQ) {
             }
 
             // Room: one patching value for the whole room, coordinates formed as for the terrain.
-            const std::int32_t X = wrap32(wrap32(static_cast<std::int64_t>(fldX) * 128 + cx) + static_cast<std::int64_t>(currentSeed));
-            const std::int32_t Y = wrap32(wrap32(static_cast<std::int64_t>(fldY) * 128 + cy) - static_cast<std::int64_t>(currentSeed));
-            const double P = open_simplex_noise2(OSN_patching, X * 0.2, Y * 0.2);
+            const noise_point_t point = noisePoint(fldX, fldY, cx, cy, currentSeed);
+            const double P = open_simplex_noise2(OSN_patching, point.X * 0.2, point.Y * 0.2);
             const zint_t floor = P > 0.5 ? SANDSTONE_FLOOR : SANDSTONE_TILES;
             for (int tileY = -2; tileY <= 2; ++tileY) {
                 for (int tileX = -2; tileX <= 2; ++tileX) {

@@ -18,52 +18,79 @@ namespace zven {
 // every terrain noise look-up.
 extern std::int32_t currentSeed;
 
-// The 39 noise contexts, null while no seed is known. Created in this order from the seed's
-// rand() sequence; the ones marked "unused" are never evaluated but must exist, or every later
-// context would get another seed.
-extern osn_context* OSN_cavernJoint;
-extern osn_context* OSN_oceanBiome;
-extern osn_context* OSN_warmBiome;
-extern osn_context* OSN_alternativeBiome;
-extern osn_context* OSN_humidBiome;
-extern osn_context* OSN_variationBiome;  // unused
-extern osn_context* OSN_largeRiver;
-extern osn_context* OSN_smallRiver;
-extern osn_context* OSN_patching;
-extern osn_context* OSN_crunch;
-extern osn_context* OSN_flower_patch;
-extern osn_context* OSN_mushroom_patch;
-extern osn_context* OSN_caveA;
-extern osn_context* OSN_caveB;
-extern osn_context* OSN_caveC;
-extern osn_context* OSN_caveD;
-extern osn_context* OSN_caveE;
-extern osn_context* OSN_caveF;
-extern osn_context* OSN_caveG;  // unused
-extern osn_context* OSN_caveH;  // unused
-extern osn_context* OSN_graniteBiome;
-extern osn_context* OSN_weaverNestA;  // unused
-extern osn_context* OSN_weaverNestB;  // unused
-extern osn_context* OSN_moss_patch;
-extern osn_context* OSN_quartz;
-extern osn_context* OSN_amethyst;
-extern osn_context* OSN_bronze;
-extern osn_context* OSN_aluminium;
-extern osn_context* OSN_iron;
-extern osn_context* OSN_cobalt;
-extern osn_context* OSN_nickel;
-extern osn_context* OSN_silicon;
-extern osn_context* OSN_tungsten;
-extern osn_context* OSN_gold;
-extern osn_context* OSN_peridot;
-extern osn_context* OSN_sapphire;
-extern osn_context* OSN_tourmaline;
-extern osn_context* OSN_diamond;
-extern osn_context* OSN_shelters;
+// The noise contexts, one list, in creation order: each is created from the next value of the
+// seed's rand() sequence. The ones marked unused are never evaluated but must exist, or every later
+// context would get another seed. Each name NAME is the handle OSN_NAME, null while no seed is
+// known.
+#define ZVEN_NOISE_CONTEXTS(X)         \
+    X(cavernJoint)                 \
+    X(oceanBiome)                  \
+    X(warmBiome)                   \
+    X(alternativeBiome)            \
+    X(humidBiome)                  \
+    X(variationBiome) /* unused */ \
+    X(largeRiver)                  \
+    X(smallRiver)                  \
+    X(patching)                    \
+    X(crunch)                      \
+    X(flower_patch)                \
+    X(mushroom_patch)              \
+    X(caveA)                       \
+    X(caveB)                       \
+    X(caveC)                       \
+    X(caveD)                       \
+    X(caveE)                       \
+    X(caveF)                       \
+    X(caveG) /* unused */          \
+    X(caveH) /* unused */          \
+    X(graniteBiome)                \
+    X(weaverNestA) /* unused */    \
+    X(weaverNestB) /* unused */    \
+    X(moss_patch)                  \
+    X(quartz)                      \
+    X(amethyst)                    \
+    X(bronze)                      \
+    X(aluminium)                   \
+    X(iron)                        \
+    X(cobalt)                      \
+    X(nickel)                      \
+    X(silicon)                     \
+    X(tungsten)                    \
+    X(gold)                        \
+    X(peridot)                     \
+    X(sapphire)                    \
+    X(tourmaline)                  \
+    X(diamond)                     \
+    X(shelters)
 
-inline constexpr int GENERATOR_CONTEXTS = 39;
+#define ZVEN_DECLARE_CONTEXT(name) extern osn_context* OSN_##name;
+ZVEN_NOISE_CONTEXTS(ZVEN_DECLARE_CONTEXT)
+#undef ZVEN_DECLARE_CONTEXT
+
+#define ZVEN_COUNT_CONTEXT(name) +1
+inline constexpr int GENERATOR_CONTEXTS = 0 ZVEN_NOISE_CONTEXTS(ZVEN_COUNT_CONTEXT);
+#undef ZVEN_COUNT_CONTEXT
+// The server creates exactly this many from the seed; one more or less shifts every later seed.
+static_assert(GENERATOR_CONTEXTS == 39);
+
 // The handles above, in creation order.
 extern osn_context** const generatorContexts[GENERATOR_CONTEXTS];
+
+// v reduced to 32 bits, wrapping as the server's 32-bit arithmetic does.
+inline std::int32_t wrap32(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+// The noise coordinates of tile (posX, posY) of field (fldX, fldY): the world tile fld × 128 + pos,
+// then the seed added in x and subtracted in y, each step wrapping in 32 bits.
+struct noise_point_t {
+    std::int32_t X, Y;
+};
+inline noise_point_t noisePoint(std::int32_t fldX, std::int32_t fldY, int posX, int posY, std::int32_t seed) {
+    const std::int32_t wx = wrap32(static_cast<std::int64_t>(fldX) * 128 + posX);
+    const std::int32_t wy = wrap32(static_cast<std::int64_t>(fldY) * 128 + posY);
+    return {wrap32(static_cast<std::int64_t>(wx) + seed), wrap32(static_cast<std::int64_t>(wy) - seed)};
+}
 
 // Sets currentSeed and creates the 39 contexts, releasing live ones first (a second seed within
 // one connection). Returns true when all 39 exist. Should memory run out, every context is

@@ -1,12 +1,14 @@
 // The embedded block atlases (floor and wall layer, four animation frames each): size and format,
-// and the coverage that the field renderer relies on, checked per block against the block table
-// (atlas column, size in cells, opacity, animation).
+// and the coverage that the field renderer relies on, checked per block against the block
+// catalogue itself (atlas column, size in cells, opacity) and the list of blocks whose art moves.
 //
 // Atlas orientation: the client samples an image upside down (v from the lower edge), so atlas
 // cell row 0, where every block lies, is the BOTTOM eight pixel rows of the decoded image; a block
 // of h cells covers the bottom 8h rows of its columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,6 +23,8 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "bridge/block_catalogue.h"
+#include "bridge/catalogue_fixture.h"
 #include "bridge/zven_types.h"
 #include "elements.h"
 
@@ -42,143 +46,42 @@ struct BlockCells {
     Motion motion;
 };
 
-// Floors: opaque, 1 × 1 at the column equal to their identifier; water and lava move.
-std::vector<BlockCells> floorTable() {
-    std::vector<BlockCells> t;
-    for (int id = 0; id < MAX_FLOOR; ++id)
-        t.push_back({id, id, 1, 1, Opaque, (id == WATER || id == LAVA) ? Animated : Still});
-    return t;
+// The cells of a block as the catalogue places it: column and size from its image rectangle (row
+// 0 for every block), opaque when it lets no light through.
+BlockCells cellsOf(int layer, int id, Motion motion) {
+    const block_st& b = block[layer][id];
+    const auto cells = [](float units) { return static_cast<int>(std::lround(units / blockT)); };
+    EXPECT_EQ(cells(b.texY), 0) << "layer " << layer << " block " << id;
+    return {id, cells(b.texX), cells(b.sizeX), cells(b.sizeY), b.transparent ? Transparent : Opaque, motion};
 }
 
-// Walls, from the block catalogue's rows (NO_WALL and EXPLICIT_AIR are checked separately: they
-// must stay invisible, because the renderer draws a quad for every tile, walls of 0 included).
-const std::vector<BlockCells> wallTable = {
-    {SHALLAND_WALL, 1, 1, 1, Opaque, Still},
-    {SHALLAND_GRASS, 3, 1, 1, Transparent, Still},
-    {SHALLAND_BUSH, 4, 1, 2, Transparent, Still},
-    {ARIDIS_GRASS, 5, 1, 1, Transparent, Still},
-    {ARIDIS_BUSH, 6, 1, 3, Transparent, Still},
-    {ARIDIS_WALL, 7, 1, 1, Opaque, Still},
-    {AGAVE, 8, 2, 1, Transparent, Still},
-    {REDWOOD_WEEDS, 10, 1, 1, Transparent, Still},
-    {REDWOOD_TREE, 11, 2, 4, Transparent, Still},
-    {REDWOOD_LOG, 13, 2, 1, Transparent, Still},
-    {REDWOOD_WALL, 15, 1, 1, Opaque, Still},
-    {IMMINENT_POTATO, 16, 1, 1, Transparent, Still},
-    {POTATO, 17, 1, 1, Transparent, Still},
-    {OVERWORLD_PORTAL, 18, 2, 2, Transparent, Animated},
-    {CAVERN_PORTAL, 18, 2, 2, Transparent, Animated},
-    {LIMESTONE_WALL, 20, 1, 1, Opaque, Still},
-    {STALAGMITE, 21, 1, 1, Transparent, Still},
-    {LIMESTONE_BRICKS, 22, 1, 1, Opaque, Still},
-    {BRONZE_CLUMP, 23, 1, 1, Transparent, Still},
-    {ALUMINIUM_CLUMP, 24, 1, 1, Transparent, Still},
-    {IRON_CLUMP, 25, 1, 1, Transparent, Still},
-    {ARIDIS_LOOTBOX, 26, 1, 1, Opaque, Still},
-    {COBALT_CLUMP, 27, 1, 1, Transparent, Still},
-    {NICKEL_CLUMP, 28, 1, 1, Transparent, Still},
-    {SANDSTONE_WALL, 29, 1, 1, Opaque, Still},
-    {KOBATINE_WALL, 30, 1, 1, Opaque, Still},
-    {KOBATINE_MUSHROOM, 31, 1, 1, Transparent, Still},
-    {LIMESTONE_LAMP, 32, 1, 1, Opaque, Still},
-    {LIT_LIMESTONE_LAMP, 33, 1, 1, Opaque, Animated},
-    {SANDSTONE_LAMP, 34, 1, 1, Opaque, Still},
-    {LIT_SANDSTONE_LAMP, 35, 1, 1, Opaque, Animated},
-    {KOBATINE_LAMP, 36, 1, 1, Opaque, Still},
-    {LIT_KOBATINE_LAMP, 37, 1, 1, Opaque, Animated},
-    {IMMINENT_BLUEBERRY_BUSH, 4, 1, 2, Transparent, Still},
-    {BLUEBERRY_BUSH, 38, 1, 2, Transparent, Still},
-    {SHALLAND_FENCE, 39, 1, 1, Transparent, Still},
-    {ARIDIS_FENCE, 40, 1, 1, Transparent, Still},
-    {REDWOOD_FENCE, 41, 1, 1, Transparent, Still},
-    {SILICON_CLUMP, 42, 1, 1, Transparent, Still},
-    {TUNGSTEN_CLUMP, 43, 1, 1, Transparent, Still},
-    {WISP_LAMP, 44, 1, 1, Transparent, Animated},
-    {TINY_WISP, 45, 1, 1, Transparent, Animated},
-    {CALCIUM_WEAVINGS, 46, 1, 1, Transparent, Still},
-    {COFFEE_BUSH, 47, 1, 3, Transparent, Still},
-    {FERN, 48, 1, 1, Transparent, Still},
-    {VIVO_ORCHID, 49, 1, 1, Transparent, Still},
-    {COFFEE_WALL, 50, 1, 1, Opaque, Still},
-    {BASALT_WALL, 51, 1, 1, Opaque, Still},
-    {BASALT_LAMP, 52, 1, 1, Opaque, Still},
-    {LIT_BASALT_LAMP, 53, 1, 1, Opaque, Animated},
-    {IMMINENT_SPINACH, 54, 1, 1, Transparent, Still},
-    {SPINACH, 55, 1, 1, Transparent, Still},
-    {POTTED_KOBATINE_MUSHROOM, 58, 1, 2, Transparent, Still},
-    {POTTED_AGAVE, 56, 1, 2, Transparent, Still},
-    {POTTED_SPINACH, 57, 1, 2, Transparent, Still},
-    {CACTUS_STEPTRAP, 59, 1, 1, Transparent, Still},
-    {IMMINENT_RICE, 60, 1, 1, Transparent, Still},
-    {RICE, 61, 1, 1, Transparent, Still},
-    {SANDSTONE_BRICKS, 62, 1, 1, Opaque, Still},
-    {GOLD_CLUMP, 63, 1, 1, Transparent, Still},
-    {CLAY_OVEN, 65, 1, 1, Transparent, Still},
-    {POTATO_SALAD, 66, 1, 1, Transparent, Still},
-    {COOKED_SALMON, 67, 1, 1, Transparent, Still},
-    {BEEHIVE_BUSH, 68, 1, 2, Transparent, Still},
-    {HONEY_BEEHIVE_BUSH, 69, 1, 2, Transparent, Still},
-    {BASALT_BRICKS, 70, 1, 1, Opaque, Still},
-    {SMALL_KAHRI_MUSHROOM, 71, 1, 1, Transparent, Still},
-    {KAHRI_MUSHROOM_BUNDLE, 72, 1, 1, Transparent, Still},
-    {LARGE_KAHRI_MUSHROOM, 73, 1, 2, Transparent, Still},
-    {OMINOUS_KAHRI_MUSHROOM, 74, 2, 3, Transparent, Still},
-    {KAHRI_WALL, 76, 1, 1, Opaque, Still},
-    {NICKEL_BATTERY, 77, 1, 1, Opaque, Still},
-    {VERTICAL_WIRE, 78, 1, 1, Transparent, Still},
-    {HORIZONTAL_WIRE, 78, 1, 1, Transparent, Still},
-    {NORTH_EAST_WIRE, 79, 1, 1, Transparent, Still},
-    {SOUTH_EAST_WIRE, 79, 1, 1, Transparent, Still},
-    {SOUTH_WEST_WIRE, 79, 1, 1, Transparent, Still},
-    {NORTH_WEST_WIRE, 79, 1, 1, Transparent, Still},
-    {QUARTZ_CLUMP, 80, 1, 1, Transparent, Animated},
-    {AMETHYST_CLUMP, 81, 1, 1, Transparent, Animated},
-    {PERIDOT_CLUMP, 82, 1, 1, Transparent, Animated},
-    {SAPPHIRE_CLUMP, 83, 1, 1, Transparent, Animated},
-    {TOURMALINE_CLUMP, 84, 1, 1, Transparent, Animated},
-    {DIAMOND_CLUMP, 85, 1, 1, Transparent, Animated},
-    {QUARTZ_PORTSTONE, 86, 1, 2, Transparent, Animated},
-    {AMETHYST_PORTSTONE, 87, 1, 2, Transparent, Animated},
-    {PERIDOT_PORTSTONE, 88, 1, 2, Transparent, Animated},
-    {SAPPHIRE_PORTSTONE, 89, 1, 2, Transparent, Animated},
-    {TOURMALINE_PORTSTONE, 90, 1, 2, Transparent, Animated},
-    {DIAMOND_PORTSTONE, 91, 1, 2, Transparent, Animated},
-    {IMMINENT_ONION, 92, 1, 1, Transparent, Still},
-    {ONION, 93, 1, 1, Transparent, Still},
-    {MUTTON_CURRY, 94, 1, 1, Transparent, Still},
-    {SUBTERRIN_HERBS, 95, 1, 1, Transparent, Still},
-    {SHALLAND_TORCH, 96, 1, 2, Transparent, Animated},
-    {REDWOOD_TORCH, 97, 1, 2, Transparent, Animated},
-    {COFFEE_TORCH, 98, 1, 2, Transparent, Animated},
-    {JUNGLEGEM_TREE, 99, 2, 2, Transparent, Animated},
-    {COFFEE_FENCE, 101, 1, 1, Transparent, Still},
-    {RED_POPPY, 102, 1, 1, Transparent, Still},
-    {PURPLE_POPPY, 103, 1, 1, Transparent, Still},
-    {WATERMELON, 104, 1, 1, Transparent, Still},
-    {IMMINENT_WATERMELON, 105, 1, 1, Transparent, Still},
-    {WATER_BOTTLE, 106, 1, 1, Transparent, Still},
-    {HONEY_BOTTLE, 107, 1, 1, Transparent, Still},
-    {WISP_BOTTLE, 108, 1, 1, Transparent, Animated},
-    {GRANITE_WALL, 109, 1, 1, Opaque, Still},
-    {GRANITE_BRICKS, 110, 1, 1, Opaque, Still},
-    {GRANITE_LAMP, 111, 1, 1, Opaque, Still},
-    {LIT_GRANITE_LAMP, 112, 1, 1, Opaque, Animated},
-    {GRANITE_BOULDER, 113, 1, 1, Transparent, Still},
-    {TOURMALINE_STEPTRAP, 114, 1, 1, Transparent, Animated},
-    {LILYPAD, 115, 1, 1, Transparent, Still},
-    {BLOOMING_LILYPAD, 116, 1, 1, Transparent, Still},
-    {CHAMPIGNON, 117, 1, 1, Transparent, Still},
-    {MUSHROOM_STEW, 118, 1, 1, Transparent, Still},
-    {ARCTIC_HERBS, 119, 1, 1, Transparent, Still},
-    {LARGE_ICICLE, 120, 1, 2, Transparent, Still},
-    {SMALL_ICICLE, 121, 1, 1, Transparent, Still},
-    {SNOW_BRICKS, 122, 1, 1, Opaque, Still},
-    {SNOW_LAMP, 123, 1, 1, Opaque, Still},
-    {LIT_SNOW_LAMP, 124, 1, 1, Opaque, Animated},
-};
+// Whether a block's art moves is the art's own property, the one thing the catalogue does not say.
+bool animatedFloor(int id) { return id == WATER || id == LAVA; }
+bool animatedWall(int id) {
+    static constexpr int moving[] = {
+        OVERWORLD_PORTAL, CAVERN_PORTAL, LIT_LIMESTONE_LAMP, LIT_SANDSTONE_LAMP, LIT_KOBATINE_LAMP,
+        WISP_LAMP, TINY_WISP, LIT_BASALT_LAMP, QUARTZ_CLUMP, AMETHYST_CLUMP, PERIDOT_CLUMP,
+        SAPPHIRE_CLUMP, TOURMALINE_CLUMP, DIAMOND_CLUMP, QUARTZ_PORTSTONE, AMETHYST_PORTSTONE,
+        PERIDOT_PORTSTONE, SAPPHIRE_PORTSTONE, TOURMALINE_PORTSTONE, DIAMOND_PORTSTONE, SHALLAND_TORCH,
+        REDWOOD_TORCH, COFFEE_TORCH, JUNGLEGEM_TREE, WISP_BOTTLE, LIT_GRANITE_LAMP,
+        TOURMALINE_STEPTRAP, LIT_SNOW_LAMP
+    };
+    return std::find(std::begin(moving), std::end(moving), id) != std::end(moving);
+}
 
-// The walls that mean "no wall": their cells must stay fully transparent in every frame.
-const BlockCells airCells[] = {{NO_WALL, 0, 1, 1, Transparent, Still}, {EXPLICIT_AIR, 64, 1, 1, Transparent, Still}};
+// Every block of a layer, read from the catalogue. The walls that mean "no wall" (NO_WALL and
+// EXPLICIT_AIR) are left out: they are checked separately and must stay invisible, because the
+// renderer draws a quad for every tile, walls of 0 included.
+std::vector<BlockCells> layerTable(int layer) {
+    std::vector<BlockCells> t;
+    if (layer == 0) {
+        for (int id = 0; id < MAX_FLOOR; ++id) t.push_back(cellsOf(0, id, animatedFloor(id) ? Animated : Still));
+    } else {
+        for (int id = 1; id < MAX_WALL; ++id)
+            if (id != EXPLICIT_AIR) t.push_back(cellsOf(1, id, animatedWall(id) ? Animated : Still));
+    }
+    return t;
+}
 
 struct Image {
     int w = 0, h = 0, channels = 0;
@@ -236,16 +139,18 @@ struct Layer {
 class BlockAtlases : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        zven::test::buildCatalogue();
         layers = new std::vector<Layer>{
-            {"floor", floorTable(),
+            {"floor", layerTable(0),
              {decode(blocks_floor0_png), decode(blocks_floor1_png), decode(blocks_floor2_png), decode(blocks_floor3_png)}},
-            {"wall", wallTable,
+            {"wall", layerTable(1),
              {decode(blocks_wall0_png), decode(blocks_wall1_png), decode(blocks_wall2_png), decode(blocks_wall3_png)}},
         };
     }
     static void TearDownTestSuite() {
         delete layers;
         layers = nullptr;
+        setTextureLoader(nullptr);
     }
     static std::vector<Layer>* layers;
 };
@@ -275,8 +180,9 @@ TEST_F(BlockAtlases, EveryBlockHasInkInFrameZero) {
 }
 
 TEST_F(BlockAtlases, EmptyWallCellsStayInvisible) {
+    // The walls that mean "no wall": their cells must stay fully transparent in every frame.
     const Layer& walls = (*layers)[1];
-    for (const BlockCells& b : airCells)
+    for (const BlockCells& b : {cellsOf(1, NO_WALL, Still), cellsOf(1, EXPLICIT_AIR, Still)})
         for (int f = 0; f < kFrames; ++f)
             EXPECT_FALSE(anyInk(walls.frames[static_cast<std::size_t>(f)], areaOf(b))) << where(walls, b, f);
 }

@@ -1,36 +1,49 @@
 // Tag-file reader: one table of lookups over small fixture files (strings, integers, flags,
-// comments, cut strings, malformed tags, 32-bit bounds), then binding, reopening and release.
+// comments, cut strings, malformed tags, 32-bit bounds), then binding, reopening and release, and
+// the files that are refused before a byte is read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "bridge/zsm.h"
+#include "support/temp_dir.h"
 
 using namespace zven;
 
 namespace {
 
-// Writes a fixture file unique to the running test and returns its path.
-std::string writeFixture(const std::string& content, const std::string& suffix = "") {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = testing::TempDir() + "zsm_" + info->test_suite_name() + "_" + info->name() + suffix + ".zsm";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr) << path;
-    if (file) {
-        std::fwrite(content.data(), 1, content.size(), file);
-        std::fclose(file);
+// Every test gets a temporary folder of its own for its fixture files, removed afterwards.
+class Zsm : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.ok()); }
+
+    // Writes a fixture file into the test's folder and returns its path.
+    std::string writeFixture(const std::string& content, const std::string& suffix = "") {
+        const std::string path = dir.file("fixture" + suffix + ".zsm");
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr) << path;
+        if (file) {
+            std::fwrite(content.data(), 1, content.size(), file);
+            std::fclose(file);
+        }
+        return path;
     }
-    return path;
-}
+
+    zven::test::TempDir dir;
+};
 
 std::string notFound(const char* tag) { return std::string("[ZSM] Reading from ") + tag + ": Tag not found\n"; }
 
 }  // namespace
 
-TEST(Zsm, LookupsOverFixtureFiles) {
+TEST_F(Zsm, LookupsOverFixtureFiles) {
     struct Case {
         const char* what;
         std::string file;
@@ -120,7 +133,7 @@ TEST(Zsm, LookupsOverFixtureFiles) {
     }
 }
 
-TEST(Zsm, WithoutABoundInstance) {
+TEST_F(Zsm, WithoutABoundInstance) {
     ASSERT_EQ(instanceCT, nullptr);
     std::int32_t value = 5;
     testing::internal::CaptureStdout();
@@ -134,12 +147,12 @@ TEST(Zsm, WithoutABoundInstance) {
     EXPECT_EQ(instanceCT, nullptr);
 }
 
-TEST(Zsm, OpenFailureKeepsTheBinding) {
+TEST_F(Zsm, OpenFailureKeepsTheBinding) {
     zsm_instance_t bound{};
     ASSERT_TRUE(zsm_openFile(writeFixture("<n> 1").c_str(), &bound));
     zsm_instance_t other{};
-    const std::string missing = testing::TempDir() + "zsm_no_such_file.zsm";
-    for (const std::string& path : {missing, testing::TempDir()}) {  // absent, and a directory
+    const std::string missing = dir.file("no_such_file.zsm");
+    for (const std::string& path : {missing, dir.path().string()}) {  // absent, and a directory
         testing::internal::CaptureStdout();
         EXPECT_FALSE(zsm_openFile(path.c_str(), &other));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ZSM] Unable to open " + path + "\n");
@@ -154,7 +167,7 @@ TEST(Zsm, OpenFailureKeepsTheBinding) {
 
 // Opening the bound instance again releases its earlier buffer (the leak checker of the
 // sanitizer build fails the test otherwise); finishing releases and unbinds.
-TEST(Zsm, ReopenReleasesAndFinishUnbinds) {
+TEST_F(Zsm, ReopenReleasesAndFinishUnbinds) {
     zsm_instance_t instance{};
     ASSERT_TRUE(zsm_openFile(writeFixture("<n> 1", "_a").c_str(), &instance));
     ASSERT_TRUE(zsm_openFile(writeFixture("<n> 22", "_b").c_str(), &instance));
@@ -182,7 +195,7 @@ TEST(Zsm, ReopenReleasesAndFinishUnbinds) {
     EXPECT_EQ(instance.buffer, nullptr);
 }
 
-TEST(Zsm, StringWithNoRoomIsRefused) {
+TEST_F(Zsm, StringWithNoRoomIsRefused) {
     zsm_instance_t instance{};
     ASSERT_TRUE(zsm_openFile(writeFixture("<s> \"abc\"").c_str(), &instance));
     char untouched = '#';
@@ -193,4 +206,67 @@ TEST(Zsm, StringWithNoRoomIsRefused) {
               "[ZSM] Reading from s: No room for the value\n[ZSM] Reading from s: No room for the value\n");
     EXPECT_EQ(untouched, '#');
     zsm_finish();
+}
+
+// What is refused before a byte is read: nothing regular or larger than 1 MiB. A FIFO would block
+// the open forever if it were opened for reading the ordinary way.
+TEST_F(Zsm, OnlySmallRegularFilesAreOpened) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // returns the path to open
+        bool opens;
+        std::size_t size;
+    };
+    const auto sized = [this](std::size_t size) {
+        return [this, size] {
+            std::string content(size, ' ');
+            content.replace(0, 5, "<n> 7");
+            return writeFixture(content, std::to_string(size));
+        };
+    };
+    const Case cases[] = {
+        {"exactly 1 MiB", sized(1 << 20), true, 1 << 20},
+        {"one byte over 1 MiB", sized((1 << 20) + 1), false, 0},
+        {"300 MB, sparse", [this] {
+             const std::string path = dir.file("huge.zsm");
+             std::FILE* file = std::fopen(path.c_str(), "wb");
+             EXPECT_NE(file, nullptr);
+             if (file) {
+                 EXPECT_EQ(ftruncate(fileno(file), 300L * 1000 * 1000), 0);
+                 std::fclose(file);
+             }
+             return path;
+         }, false, 0},
+        {"a FIFO", [this] {
+             const std::string path = dir.file("pipe.zsm");
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+             return path;
+         }, false, 0},
+        {"a symbolic link to a small file", [this] {
+             const std::string target = writeFixture("<n> 7", "_target");
+             const std::string path = dir.file("link.zsm");
+             std::filesystem::create_symlink(target, path);
+             return path;
+         }, true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.make();
+        zsm_instance_t instance{};
+        testing::internal::CaptureStdout();
+        const bool opened = zsm_openFile(path.c_str(), &instance);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(opened, c.opens);
+        if (!opened) {
+            EXPECT_EQ(printed, "[ZSM] Unable to open " + path + "\n");
+            EXPECT_EQ(instanceCT, nullptr);
+            EXPECT_EQ(instance.buffer, nullptr);
+            continue;
+        }
+        EXPECT_EQ(instance.size, c.size);
+        std::int32_t value = 0;
+        EXPECT_TRUE(zsm_getValue(&value, 0, ZSM_INTEGER, "n"));
+        EXPECT_EQ(value, 7);
+        zsm_finish();
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -173,6 +174,42 @@ TEST_F(InputTest, RightArrowStopsAtIndex127) {
     EXPECT_EQ(cursorPM, 127u);
     tap(KEY_RIGHT);
     EXPECT_EQ(cursorPM, 127u);
+}
+
+// A 16-byte field that has lost its terminating zero (a damaged settings file once did this): the
+// caret stays inside the field and no edit touches a byte past it. The field is its own heap block,
+// so the sanitizer build also reports any read past it.
+struct UnterminatedEditCase {
+    std::size_t caret;
+    int key;
+    int presses;
+    std::size_t caretAfter;
+    std::string textAfter;  // the field's bytes up to its first zero
+};
+
+TEST_F(InputTest, EditingAnUnterminatedFieldStaysInsideIt) {
+    const std::string full(16, 'n');
+    const UnterminatedEditCase cases[] = {
+        {14, KEY_RIGHT, 1, 15, full},
+        {15, KEY_RIGHT, 3, 15, full},
+        {40, KEY_RIGHT, 1, 15, full},  // a caret already outside is brought back first
+        {15, KEY_BACKSPACE, 1, 14, std::string(15, 'n')},
+        {40, KEY_BACKSPACE, 2, 13, std::string(14, 'n')},
+        {3, KEY_BACKSPACE, 1, 2, std::string(15, 'n')},
+        {15, KEY_LEFT, 2, 13, full},
+    };
+    for (const UnterminatedEditCase& c : cases) {
+        std::unique_ptr<char[]> field(new char[16]);
+        std::memset(field.get(), 'n', 16);
+        currentPM = field.get();
+        lengthPM = 16;
+        cursorPM = c.caret;
+        for (int i = 0; i < c.presses; ++i) tap(c.key);
+        EXPECT_EQ(cursorPM, c.caretAfter) << "caret " << c.caret << " key " << c.key;
+        EXPECT_EQ(std::string(field.get(), strnlen(field.get(), 16)), c.textAfter)
+            << "caret " << c.caret << " key " << c.key;
+    }
+    clearFocus();
 }
 
 struct TypeCase {

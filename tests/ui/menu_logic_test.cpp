@@ -117,7 +117,7 @@ TEST(Screens, BindingCaptureTakesAnyKeyButEscape) {
     settingsDefaults(settings);
 }
 
-TEST(Screens, ConnectRequestCopiesTheWholeSlot) {
+TEST(Screens, ConnectRequestCopiesTheSlotTerminated) {
     settingsDefaults(settings);
     std::memset(settings.server[3], 'x', sizeof settings.server[3]);  // no terminating zero
     std::strcpy(settings.server[4], "localhost");
@@ -134,8 +134,8 @@ TEST(Screens, ConnectRequestCopiesTheWholeSlot) {
     EXPECT_EQ(currentPM, nullptr);
     EXPECT_EQ(cursorPM, 0u);
 
-    connectWithSlot(3);  // a full slot: 39 bytes copied, nothing past serverCT touched
-    EXPECT_EQ(std::string(serverCT, sizeof serverCT), std::string(39, 'x'));
+    connectWithSlot(3);  // a slot without its zero: 38 bytes copied, the target still terminated
+    EXPECT_EQ(std::string(serverCT, sizeof serverCT), std::string(38, 'x') + '\0');
     ConnectButton.store(false);
     connectWithSlot(16);  // no such slot
     EXPECT_FALSE(ConnectButton.load());

@@ -1,0 +1,237 @@
+// Field renderer; see field_renderer.h.
+#include "render/field_renderer.h"
+
+#include <cglm/cglm.h>
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "bridge/frame_clock.h"
+#include "bridge/shared_state.h"
+#include "render/gpu_resources.h"
+#include "world/world_state.h"
+
+namespace zven {
+
+float blockUpdate = 0.0f;
+field_stats_t fieldStats{};
+
+namespace {
+
+constexpr std::size_t POSITION_BYTES = FIELD_QUADS * 8 * sizeof(float);   // 524288
+constexpr std::size_t BLOCK_BYTES = 2 * POSITION_BYTES;                   // positions + texture
+constexpr std::size_t LIGHT_OFFSET = FIELD_LIGHT_FLOAT * sizeof(float);  // 1048576
+constexpr std::size_t LIGHT_BYTES = FIELD_QUADS * 12 * sizeof(float);    // 786432
+
+constexpr int LAST = LIGHT_MAP_SIZE - 1;
+
+std::size_t quadOf(int blockX, int blockY) {
+    return static_cast<std::size_t>((FIELD_SIZE - 1 - blockY) * FIELD_SIZE + (FIELD_SIZE - 1 - blockX));
+}
+
+// Lower-left corner of tile (blockX, blockY) of window field (lclX, lclY), in mesh units.
+float tileX(int lcl, int block) { return 4.0f * static_cast<float>(lcl) - 6.0f + static_cast<float>(block) * zBlock; }
+
+// The quads whose flags a refresh pass took, kept between the copy under the lock and the uploads.
+std::size_t pendingBlocks[FIELD_QUADS];
+std::size_t pendingLights[FIELD_QUADS];
+
+}  // namespace
+
+void buildBlockQuad(float* meshIQ, std::size_t quad, float posX, float posY, const block_st& b) {
+    const float e = 2.0f * (b.sizeX - blockT);
+    const float x0 = posX - e;
+    const float y0 = b.subType == ZONE_PORTAL ? posY - e : posY;
+    const float x1 = x0 + 4.0f * b.sizeX;
+    const float y1 = y0 + 4.0f * b.sizeY;
+    fillVertices(meshIQ, 8 * quad, x0, y0, x1, y1);
+
+    const float tx = b.texX, ty = b.texY, sx = b.sizeX, sy = b.sizeY;
+    const std::size_t tex = FIELD_TEX_FLOAT + 8 * quad;
+    switch (b.direction) {
+        case 1: fillHorizontal(meshIQ, tex, tx, ty, tx + sx, ty + sy); break;
+        case 2: fillVertices(meshIQ, tex, tx + sx, ty + sy, tx, ty); break;
+        case 3: fillHorizontal(meshIQ, tex, tx + sx, ty + sy, tx, ty); break;
+        default: fillVertices(meshIQ, tex, tx, ty, tx + sx, ty + sy); break;
+    }
+}
+
+std::size_t applyGradient(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t vertexSL, int posX,
+                          int posY, int layer, int offsetX, int offsetY) {
+    const light_t& own = map[posX][posY];
+    float* out = meshIQ + vertexSL;
+    if (layer == 0 && own.shade) {
+        out[0] = out[1] = out[2] = -1.0f;
+        return vertexSL + 3;
+    }
+    const light_t& side = map[posX + offsetX][posY];
+    const light_t& vertical = map[posX][posY + offsetY];
+    const light_t& corner = map[posX + offsetX][posY + offsetY];
+    float r = std::max(std::max(own.red, side.red), std::max(vertical.red, corner.red));
+    float g = std::max(std::max(own.green, side.green), std::max(vertical.green, corner.green));
+    float b = std::max(std::max(own.blue, side.blue), std::max(vertical.blue, corner.blue));
+    if (layer == 0 && (side.shade || vertical.shade || corner.shade)) {
+        r *= 0.625f;
+        g *= 0.625f;
+        b *= 0.625f;
+    }
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    return vertexSL + 3;
+}
+
+void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t quad, int mapX, int mapY,
+                    int layer) {
+    std::size_t slot = FIELD_LIGHT_FLOAT + 12 * quad;
+    if (mapX == 0 || mapY == 0 || mapX == LAST || mapY == LAST) {
+        const light_t& own = map[mapX][mapY];
+        for (int v = 0; v < 4; ++v) {
+            meshIQ[slot++] = own.red;
+            meshIQ[slot++] = own.green;
+            meshIQ[slot++] = own.blue;
+        }
+        return;
+    }
+    slot = applyGradient(map, meshIQ, slot, mapX, mapY, layer, -1, -1);
+    slot = applyGradient(map, meshIQ, slot, mapX, mapY, layer, -1, +1);
+    slot = applyGradient(map, meshIQ, slot, mapX, mapY, layer, +1, +1);
+    applyGradient(map, meshIQ, slot, mapX, mapY, layer, +1, -1);
+}
+
+void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
+    float* mesh = fieldBF[lclX][lclY][layer];
+    for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
+        const float y = tileX(lclY, blockY);
+        for (int blockX = 0; blockX < FIELD_SIZE; ++blockX)
+            buildBlockQuad(mesh, quadOf(blockX, blockY), tileX(lclX, blockX), y,
+                           block[layer][field.block[blockX][blockY][layer]]);
+    }
+}
+
+void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, int layer) {
+    float* mesh = fieldBF[lclX][lclY][layer];
+    for (int blockY = 0; blockY < FIELD_SIZE; ++blockY)
+        for (int blockX = 0; blockX < FIELD_SIZE; ++blockX)
+            buildQuadLight(map, mesh, quadOf(blockX, blockY), lclX * FIELD_SIZE + blockX, lclY * FIELD_SIZE + blockY,
+                           layer);
+}
+
+void renderField(int lclX, int lclY, int layerIQ) {
+    glBindVertexArray(fieldVA[lclX][lclY][layerIQ]);
+    glBindBuffer(GL_ARRAY_BUFFER, fieldVB[lclX][lclY][layerIQ]);
+    float* mesh = fieldBF[lclX][lclY][layerIQ];
+
+    // Take the flags first: whatever they announce was stored before they were raised, so the
+    // reads below see it, and a flag raised from here on stays up for the next frame.
+    const bool wholeBlocks = fieldBlockTK[lclX][lclY][layerIQ].exchange(false, std::memory_order_acq_rel);
+    std::size_t blockCount = 0, lightCount = 0;
+    const bool refresh = !wholeBlocks && blockUpdate > BLOCK_UPDATE_INTERVAL;
+    if (refresh) {
+        ++fieldStats.refreshPasses;
+        for (int blockY = FIELD_SIZE - 1; blockY >= 0; --blockY) {
+            for (int blockX = FIELD_SIZE - 1; blockX >= 0; --blockX) {
+                std::atomic<bool>& flag = blockTK[lclX][lclY][blockX][blockY][layerIQ];
+                if (flag.load(std::memory_order_relaxed) && flag.exchange(false, std::memory_order_acq_rel))
+                    pendingBlocks[blockCount++] = quadOf(blockX, blockY);
+            }
+        }
+        for (int blockY = FIELD_SIZE - 1; blockY >= 0; --blockY) {
+            for (int blockX = FIELD_SIZE - 1; blockX >= 0; --blockX) {
+                std::atomic<bool>& flag = lightTK[lclX * FIELD_SIZE + blockX][lclY * FIELD_SIZE + blockY][layerIQ];
+                if (flag.load(std::memory_order_relaxed) && flag.exchange(false, std::memory_order_acq_rel))
+                    pendingLights[lightCount++] = quadOf(blockX, blockY);
+            }
+        }
+    }
+    const bool wholeLight = fieldLightTK[lclX][lclY][layerIQ].exchange(false, std::memory_order_acq_rel);
+
+    if (wholeBlocks || wholeLight || blockCount > 0 || lightCount > 0) {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        const field_t& field = local[lclX][lclY];
+        if (wholeBlocks) buildFieldBlocks(field, lclX, lclY, layerIQ);
+        for (std::size_t i = 0; i < blockCount; ++i) {
+            const std::size_t q = pendingBlocks[i];
+            const int blockX = FIELD_SIZE - 1 - static_cast<int>(q % FIELD_SIZE);
+            const int blockY = FIELD_SIZE - 1 - static_cast<int>(q / FIELD_SIZE);
+            buildBlockQuad(mesh, q, tileX(lclX, blockX), tileX(lclY, blockY),
+                           block[layerIQ][field.block[blockX][blockY][layerIQ]]);
+        }
+        for (std::size_t i = 0; i < lightCount; ++i) {
+            const std::size_t q = pendingLights[i];
+            const int blockX = FIELD_SIZE - 1 - static_cast<int>(q % FIELD_SIZE);
+            const int blockY = FIELD_SIZE - 1 - static_cast<int>(q / FIELD_SIZE);
+            buildQuadLight(lightMap, mesh, q, lclX * FIELD_SIZE + blockX, lclY * FIELD_SIZE + blockY, layerIQ);
+        }
+        if (wholeLight) buildFieldLight(lightMap, lclX, lclY, layerIQ);
+    }
+
+    // Uploads, with the lock released.
+    if (wholeBlocks) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, BLOCK_BYTES, mesh);
+        ++fieldStats.wholeBlockBuilds;
+    }
+    for (std::size_t i = 0; i < blockCount; ++i) {
+        const std::size_t q = pendingBlocks[i];
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(32 * q), 32, mesh + 8 * q);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(POSITION_BYTES + 32 * q), 32,
+                        mesh + FIELD_TEX_FLOAT + 8 * q);
+    }
+    fieldStats.singleBlocks += static_cast<long>(blockCount);
+    for (std::size_t i = 0; i < lightCount; ++i) {
+        const std::size_t q = pendingLights[i];
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(LIGHT_OFFSET + 48 * q), 48,
+                        mesh + FIELD_LIGHT_FLOAT + 12 * q);
+    }
+    fieldStats.singleLights += static_cast<long>(lightCount);
+    if (wholeLight) {
+        glBufferSubData(GL_ARRAY_BUFFER, LIGHT_OFFSET, LIGHT_BYTES, mesh + FIELD_LIGHT_FLOAT);
+        ++fieldStats.wholeLightBuilds;
+    }
+
+    if (lclY == 1)
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(INDEX_COUNT), GL_UNSIGNED_INT, nullptr);
+    else if (lclY == 0)
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(PARTIAL_FIELD_INDICES), GL_UNSIGNED_INT, nullptr);
+    else
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(PARTIAL_FIELD_INDICES), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(UPPER_FIELD_INDEX_BYTES));
+    ++drawCalls;
+}
+
+void fieldPassOrder(float px, float py, field_slot_t out[4]) {
+    const int side = px < 64.0f ? 0 : 2;
+    const int vertical = py < 64.0f ? 0 : 2;
+    out[0] = {1, 1};
+    out[1] = {side, 1};
+    out[2] = {1, vertical};
+    out[3] = {side, vertical};
+}
+
+void renderFieldPass() {
+    float px, py;
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        px = entitySelf->posX;
+        py = entitySelf->posY;
+    }
+    glUseProgram(fieldPS);
+    vec2 shift = {2.0f - px / 32.0f, 2.0f - py / 32.0f};
+    glm_mat3_copy(matrix, motion);
+    glm_translate2d(motion, shift);
+    glUniformMatrix3fv(matrixFLD, 1, GL_FALSE, motion[0]);
+
+    const int frame = std::clamp(static_cast<int>(zFrameStart.tv_usec / 250000), 0, 3);
+    blockUpdate += zFactor;
+    field_slot_t order[4];
+    fieldPassOrder(px, py, order);
+    glBindTexture(GL_TEXTURE_2D, floorTex[frame]);
+    for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 0);
+    glBindTexture(GL_TEXTURE_2D, wallTex[frame]);
+    for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 1);
+    if (blockUpdate > BLOCK_UPDATE_INTERVAL) blockUpdate = 0.0f;
+}
+
+}  // namespace zven

@@ -1,0 +1,88 @@
+// Field renderer: keeps the 18 block meshes (gpu_resources.h) in step with the window of fields
+// (`local`, world/world_state.h) and the light map (world/lighting.h), and draws the part of them
+// that can be on screen.
+//
+// Every tile is one quad. Its position and texture rectangle come from the block catalogue (a
+// block larger than one atlas cell overhangs its tile; a zone portal is centred on it), its four
+// vertex lights from the light map (each vertex the brightest of the four tiles that share it, a
+// floor under an opaque wall black, a floor next to one darkened).
+//
+// Redraw flags arrive from the network thread at three grains: a whole mesh (fieldBlockTK,
+// fieldLightTK), one block (blockTK) and one tile's light (lightTK). Each flag is taken with an
+// exchange to false before the data it announces is read, so a flag raised meanwhile is served
+// again, never lost. Whole meshes are rebuilt at once; single blocks and tiles at most once every
+// BLOCK_UPDATE_INTERVAL seconds of frame time, however many changes arrive.
+//
+// Locking: the CPU meshes are written while worldMutex is held (they are read from `local` and the
+// light map, both world state); every upload and draw happens after it is released. The functions
+// that take the lock must be called without it.
+//
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+
+#include "bridge/block_catalogue.h"
+#include "world/lighting.h"
+
+namespace zven {
+
+// Single blocks and tiles are refreshed once blockUpdate exceeds this many seconds.
+inline constexpr float BLOCK_UPDATE_INTERVAL = 0.04f;
+
+// Seconds of frame time since single blocks and tiles were last refreshed.
+extern float blockUpdate;
+
+// Index counts and byte offsets of the draws: the centre row of fields draws all 16384 quads, the
+// field below its top 32 rows (quads 0..4095), the field above its bottom 32 rows (quads
+// 12288..16383).
+inline constexpr std::size_t PARTIAL_FIELD_INDICES = 24576;
+inline constexpr std::size_t UPPER_FIELD_INDEX_BYTES = 294912;
+
+// Writes the quad of block `b` (positions at 8q, texture coordinates at FIELD_TEX_FLOAT + 8q) for
+// the tile whose one-tile square has its lower-left corner at (posX, posY) in mesh units.
+void buildBlockQuad(float* meshIQ, std::size_t quad, float posX, float posY, const block_st& b);
+
+// Writes the light of one vertex at meshIQ[vertexSL] from light-map cell (posX, posY) and its
+// neighbours towards the corner (offsetX, offsetY), each -1 or +1; returns vertexSL + 3. The cell
+// and its neighbours must lie inside the map. Reads `map`, normally `lightMap` under worldMutex.
+std::size_t applyGradient(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t vertexSL, int posX,
+                          int posY, int layer, int offsetX, int offsetY);
+
+// Writes the four vertex lights of quad `quad` for map cell (mapX, mapY): the gradient inside the
+// map, the cell's own flat light on its outer ring.
+void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t quad, int mapX, int mapY,
+                    int layer);
+
+// Whole-mesh rebuilds of fieldBF[lclX][lclY][layer] from `field` and `map` (CPU only).
+void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer);
+void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, int layer);
+
+// Serves the flags of one mesh, uploads what changed and draws it. Expects the Field program in use
+// with its matrix set and the layer's atlas bound; leaves that mesh's vertex array and buffer
+// bound. Takes worldMutex while it reads the world.
+void renderField(int lclX, int lclY, int layerIQ);
+
+// The four fields drawn for a player at (px, py) in the centre field, in drawing order: the centre
+// field, its horizontal neighbour, its vertical neighbour, the diagonal one between them.
+struct field_slot_t {
+    int lclX, lclY;
+};
+void fieldPassOrder(float px, float py, field_slot_t out[4]);
+
+// The field pass of the in-game frame: Field program and matrix, the atlas frame of this frame,
+// blockUpdate, the floor layer and then the wall layer of the four fields, the throttle reset.
+// Reads the own entity's position under worldMutex; call it without the lock.
+void renderFieldPass();
+
+// What renderField has rebuilt since start: a probe for tests and the debug overlay.
+struct field_stats_t {
+    long wholeBlockBuilds;   // whole-mesh position and texture rebuilds
+    long wholeLightBuilds;   // whole-mesh light rebuilds
+    long refreshPasses;      // passes over the single-block and single-tile flags
+    long singleBlocks;       // single quads rebuilt
+    long singleLights;       // single tile lights rebuilt
+};
+extern field_stats_t fieldStats;
+
+}  // namespace zven

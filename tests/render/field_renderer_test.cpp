@@ -1,0 +1,418 @@
+// The field renderer on a real context: block quads (overhang, portal anchoring, the four turns),
+// vertex light (brightest neighbour, hidden floor, darkening along walls, the flat outer ring), the
+// redraw flags at their three grains and the throttle of single refreshes, the four-field order,
+// the animated atlas, and flags raised by another thread while frames are drawn.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "bridge/block_catalogue.h"
+#include "render/field_renderer.h"
+#include "render/world_test_util.h"
+
+namespace zven {
+namespace {
+
+using test::pixelAtTile;
+using test::Rgba;
+using test::toString;
+
+constexpr int SIDE = 1024;  // 16 pixels per tile
+constexpr Rgba CLEAR{0, 0, 0, 0};
+constexpr Rgba RED{255, 0, 0, 255};
+constexpr Rgba GREEN{0, 255, 0, 255};
+constexpr Rgba BLUE{0, 0, 255, 255};
+constexpr Rgba WHITE{255, 255, 255, 255};
+constexpr Rgba YELLOW{255, 255, 0, 255};
+
+// Test blocks, far above the identifiers the catalogue uses.
+constexpr zint_t PLAIN = 1000;      // cell (1, 0), red
+constexpr zint_t OTHER = 1001;      // cell (2, 0), green
+constexpr zint_t QUARTERS = 1002;   // cell (3, 0): red, green, blue, white quadrants
+constexpr zint_t TALL = 1006;       // cells (4..5, 0..2), yellow, 2 x 3
+constexpr zint_t PORTAL = 1007;     // cells (6..7, 0..1), yellow, 2 x 2 zone portal
+constexpr zint_t FIELD_FLOOR = 1100;  // + k: cell (10 + k, 0), grey level per window field
+
+Rgba fieldColour(int k) { return {static_cast<std::uint8_t>(20 + 25 * k), 0, static_cast<std::uint8_t>(230 - 25 * k), 255}; }
+
+// The block atlas of the tests: 8-pixel cells, y counted from the bottom.
+Rgba atlasPixel(int x, int y) {
+    const int cx = x / 8, cy = y / 8;
+    if (cy == 0 && cx == 1) return RED;
+    if (cy == 0 && cx == 2) return GREEN;
+    if (cy == 0 && cx == 3) {
+        const bool right = x % 8 >= 4, top = y % 8 >= 4;
+        return top ? (right ? WHITE : BLUE) : (right ? GREEN : RED);
+    }
+    if (cx >= 4 && cx <= 5 && cy <= 2) return YELLOW;
+    if (cx >= 6 && cx <= 7 && cy <= 1) return YELLOW;
+    if (cy == 0 && cx >= 10 && cx < 19) return fieldColour(cx - 10);
+    return CLEAR;
+}
+
+block_st& defineBlock(int layer, zint_t id, int cellX, int cellY, int sizeX, int sizeY, int direction = 0,
+                      int subType = NO_TYPE_ST) {
+    block_st& b = block[layer][id];
+    b = block_st{};
+    b.transparent = true;
+    b.texX = static_cast<float>(cellX) * blockT;
+    b.texY = static_cast<float>(cellY) * blockT;
+    b.sizeX = static_cast<float>(sizeX) * blockT;
+    b.sizeY = static_cast<float>(sizeY) * blockT;
+    b.direction = static_cast<zint_t>(direction);
+    b.subType = static_cast<zint_t>(subType);
+    return b;
+}
+
+class FieldRenderer : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        atlas = test::ruleTexture(1024, 1024, atlasPixel);
+        empty = test::flatTexture(CLEAR);
+        defineBlock(0, PLAIN, 1, 0, 1, 1);
+        defineBlock(0, OTHER, 2, 0, 1, 1);
+        defineBlock(0, QUARTERS, 3, 0, 1, 1);
+        defineBlock(0, TALL, 4, 0, 2, 3);
+        defineBlock(0, PORTAL, 6, 0, 2, 2, 0, ZONE_PORTAL);
+        for (int k = 0; k < 9; ++k) defineBlock(0, static_cast<zint_t>(FIELD_FLOOR + k), 10 + k, 0, 1, 1);
+    }
+    static void TearDownTestSuite() {
+        glDeleteTextures(1, &atlas);
+        glDeleteTextures(1, &empty);
+    }
+    void SetUp() override {
+        test::resetWorld(1.0f);
+        for (int f = 0; f < 4; ++f) {
+            floorTex[f] = atlas;
+            wallTex[f] = empty;
+        }
+        blockUpdate = 0.0f;
+    }
+    // Fills every floor tile of window field (x, y) with `id`.
+    static void fillFloor(int x, int y, zint_t id) {
+        for (auto& column : local[x][y].block)
+            for (auto& tile : column) tile[0] = id;
+    }
+    static void raiseWhole() {
+        for (auto& a : fieldBlockTK) for (auto& b : a) for (auto& c : b) c.store(true);
+        for (auto& a : fieldLightTK) for (auto& b : a) for (auto& c : b) c.store(true);
+    }
+    static void frame(float seconds) {
+        zFactor = seconds;
+        test::useTarget(SIDE, CLEAR);
+        renderFieldPass();
+    }
+    static GLuint atlas, empty;
+};
+GLuint FieldRenderer::atlas = 0;
+GLuint FieldRenderer::empty = 0;
+
+std::size_t quadOf(int blockX, int blockY) { return static_cast<std::size_t>((127 - blockY) * 128 + (127 - blockX)); }
+
+TEST_F(FieldRenderer, BlockQuadOverhangsAnchorsAndTurns) {
+    struct Case {
+        const char* name;
+        zint_t id;
+        float x0, y0, x1, y1;     // covered area in tiles from the tile's lower-left corner
+    };
+    const Case cases[] = {
+        {"a standard block covers its tile", PLAIN, 0, 0, 1, 1},
+        {"2 x 3 block: half a tile either side, three tiles up", TALL, -0.5f, 0, 1.5f, 3},
+        {"2 x 2 portal: half a tile on every side", PORTAL, -0.5f, -0.5f, 1.5f, 1.5f},
+    };
+    const float tileX = -2.0f + 5.0f / 32.0f, tileY = -2.0f + 5.0f / 32.0f;  // tile (5, 5) of the centre field
+    static float mesh[FIELD_FLOATS];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buildBlockQuad(mesh, 0, tileX, tileY, block[0][c.id]);
+        const float expected[8] = {tileX + c.x0 / 32, tileY + c.y0 / 32, tileX + c.x0 / 32, tileY + c.y1 / 32,
+                                   tileX + c.x1 / 32, tileY + c.y1 / 32, tileX + c.x1 / 32, tileY + c.y0 / 32};
+        for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(mesh[i], expected[i]) << "float " << i;
+    }
+
+    // Texture corners (lower-left, upper-left, upper-right, lower-right) by direction, as corners of
+    // the atlas rectangle: 0 = (tx, ty), 1 = (tx + sx, ty), ... named by where they lie.
+    struct Turn {
+        int direction;
+        const char* corners[4];
+    };
+    const Turn turns[] = {
+        {0, {"LL", "UL", "UR", "LR"}},
+        {1, {"LR", "LL", "UL", "UR"}},
+        {2, {"UR", "LR", "LL", "UL"}},
+        {3, {"UL", "UR", "LR", "LL"}},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(testing::Message() << "direction " << t.direction);
+        block_st b = block[0][QUARTERS];
+        b.direction = static_cast<zint_t>(t.direction);
+        buildBlockQuad(mesh, 0, tileX, tileY, b);
+        for (int v = 0; v < 4; ++v) {
+            const std::string corner = t.corners[v];
+            const float u = corner[1] == 'R' ? b.texX + b.sizeX : b.texX;
+            const float w = corner[0] == 'U' ? b.texY + b.sizeY : b.texY;
+            EXPECT_FLOAT_EQ(mesh[FIELD_TEX_FLOAT + 2 * v], u) << "vertex " << v;
+            EXPECT_FLOAT_EQ(mesh[FIELD_TEX_FLOAT + 2 * v + 1], w) << "vertex " << v;
+        }
+    }
+}
+
+TEST_F(FieldRenderer, DrawnBlocksShowTheirShapeAndTurn) {
+    // Player at (64, 64): tile (bx, by) of the centre field lies at (bx - 64, by - 64) tiles.
+    struct Case {
+        const char* name;
+        int direction;
+        Rgba lowerLeft, lowerRight, upperLeft, upperRight;
+    };
+    const Case cases[] = {
+        {"as drawn", 0, RED, GREEN, BLUE, WHITE},
+        {"a quarter turn clockwise", 1, GREEN, WHITE, RED, BLUE},
+        {"upside down and mirrored", 2, WHITE, BLUE, GREEN, RED},
+        {"three quarter turns clockwise", 3, BLUE, RED, WHITE, GREEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        block[0][QUARTERS].direction = static_cast<zint_t>(c.direction);
+        test::resetWorld(1.0f);
+        local[1][1].block[60][60][0] = QUARTERS;
+        local[1][1].block[70][60][0] = TALL;
+        raiseWhole();
+        frame(0.0f);
+        EXPECT_EQ(pixelAtTile(-3.75f, -3.75f), c.lowerLeft);
+        EXPECT_EQ(pixelAtTile(-3.25f, -3.75f), c.lowerRight);
+        EXPECT_EQ(pixelAtTile(-3.75f, -3.25f), c.upperLeft);
+        EXPECT_EQ(pixelAtTile(-3.25f, -3.25f), c.upperRight);
+        // The tall block on tile (70, 60): 5.5 .. 7.5 across, -4 .. -1 upwards.
+        EXPECT_EQ(pixelAtTile(5.6f, -3.9f), YELLOW);
+        EXPECT_EQ(pixelAtTile(7.4f, -1.1f), YELLOW);
+        EXPECT_EQ(pixelAtTile(5.4f, -2.0f), CLEAR);
+        EXPECT_EQ(pixelAtTile(7.6f, -2.0f), CLEAR);
+        EXPECT_EQ(pixelAtTile(6.5f, -0.9f), CLEAR);
+        EXPECT_EQ(pixelAtTile(6.5f, -4.1f), CLEAR);
+    }
+    block[0][QUARTERS].direction = 0;
+}
+
+TEST_F(FieldRenderer, VertexLightTakesTheBrightestNeighbourAndShadesFloors) {
+    struct Case {
+        const char* name;
+        int layer;
+        int mapX, mapY;
+        std::function<void()> arrange;
+        float expected[12];  // lower-left, upper-left, upper-right, lower-right
+    };
+    auto set = [](int x, int y, float v, bool shade = false) { lightMap[x][y] = {v, v * 0.5f, v * 0.25f, shade}; };
+    const Case cases[] = {
+        {"flat light", 0, 200, 200, [] {}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"each vertex the brightest of its four tiles", 1, 200, 200,
+         [&] {
+             for (int x = 199; x <= 201; ++x)
+                 for (int y = 199; y <= 201; ++y) set(x, y, 0.1f);
+             set(199, 199, 0.8f);  // touches only the lower-left vertex
+             set(201, 200, 0.4f);  // touches the two right vertices
+         },
+         {0.8f, 0.4f, 0.2f, 0.1f, 0.05f, 0.025f, 0.4f, 0.2f, 0.1f, 0.4f, 0.2f, 0.1f}},
+        {"floor under an opaque wall is black", 0, 200, 200, [&] { set(200, 200, 1.0f, true); },
+         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {"a wall's own quad is lit under its shade", 1, 200, 200,
+         [&] {
+             for (int x = 199; x <= 201; ++x)
+                 for (int y = 199; y <= 201; ++y) set(x, y, 1.0f, x == 200 && y == 200);
+         },
+         {1, 0.5f, 0.25f, 1, 0.5f, 0.25f, 1, 0.5f, 0.25f, 1, 0.5f, 0.25f}},
+        {"floor beside a wall darkens the vertices that touch it", 0, 200, 200, [&] { set(201, 200, 1.0f, true); },
+         {1, 1, 1, 1, 1, 1, 0.625f, 0.625f, 0.625f, 0.625f, 0.625f, 0.625f}},
+        {"a diagonal wall darkens one vertex", 0, 200, 200, [&] { set(199, 201, 1.0f, true); },
+         {1, 1, 1, 0.625f, 0.625f, 0.625f, 1, 1, 1, 1, 1, 1}},
+        {"the outer ring takes its own flat light", 0, 0, 50,
+         [&] {
+             set(0, 50, 0.3f);
+             set(1, 51, 0.9f);
+         },
+         {0.3f, 0.15f, 0.075f, 0.3f, 0.15f, 0.075f, 0.3f, 0.15f, 0.075f, 0.3f, 0.15f, 0.075f}},
+        {"the far corner of the map too", 1, 383, 383, [&] { set(383, 383, 0.5f); },
+         {0.5f, 0.25f, 0.125f, 0.5f, 0.25f, 0.125f, 0.5f, 0.25f, 0.125f, 0.5f, 0.25f, 0.125f}},
+    };
+    static float mesh[FIELD_FLOATS];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::resetWorld(1.0f);
+        c.arrange();
+        buildQuadLight(lightMap, mesh, 7, c.mapX, c.mapY, c.layer);
+        for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(mesh[FIELD_LIGHT_FLOAT + 12 * 7 + i], c.expected[i]) << "float " << i;
+    }
+    // applyGradient returns the next vertex slot.
+    EXPECT_EQ(applyGradient(lightMap, mesh, 33, 10, 10, 0, 1, 1), 36u);
+}
+
+TEST_F(FieldRenderer, HiddenFloorIsDrawnBlackAndTheEdgeDarker) {
+    fillFloor(1, 1, PLAIN);
+    lightMap[128 + 64][128 + 60].shade = true;  // a wall on tile (64, 60)
+    raiseWhole();
+    frame(0.0f);
+    EXPECT_EQ(pixelAtTile(0.5f, -3.5f), (Rgba{0, 0, 0, 255})) << "hidden floor";
+    // The tile to its left: right vertices at 0.625, left at 1, interpolated across.
+    const Rgba nearWall = pixelAtTile(-0.05f, -3.5f), farSide = pixelAtTile(-0.95f, -3.5f);
+    EXPECT_NEAR(nearWall.r, 0.625 * 255 + 0.05 * 0.375 * 255, 3) << toString(nearWall);
+    EXPECT_NEAR(farSide.r, 255 - 0.05 * 0.375 * 255, 3) << toString(farSide);
+    EXPECT_EQ(pixelAtTile(-5.5f, -3.5f), RED) << "away from the wall";
+}
+
+TEST_F(FieldRenderer, FourFieldsInOrderFloorsFirst) {
+    struct Case {
+        float px, py;
+        field_slot_t order[4];
+    };
+    const Case cases[] = {
+        {10, 100, {{1, 1}, {0, 1}, {1, 2}, {0, 2}}},
+        {64, 64, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+        {63.9f, 63.9f, {{1, 1}, {0, 1}, {1, 0}, {0, 0}}},
+        {127, 0, {{1, 1}, {2, 1}, {1, 0}, {2, 0}}},
+    };
+    for (const Case& c : cases) {
+        field_slot_t got[4];
+        fieldPassOrder(c.px, c.py, got);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(got[i].lclX, c.order[i].lclX) << c.px << ", " << c.py << " draw " << i;
+            EXPECT_EQ(got[i].lclY, c.order[i].lclY) << c.px << ", " << c.py << " draw " << i;
+        }
+    }
+
+    // Drawn: each window field its own floor colour, the player at (10, 100).
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) fillFloor(x, y, static_cast<zint_t>(FIELD_FLOOR + 3 * x + y));
+    entityDF.posX = 10;
+    entityDF.posY = 100;
+    raiseWhole();
+    frame(0.0f);
+    EXPECT_EQ(pixelAtTile(0, 0), fieldColour(3 * 1 + 1)) << "centre";
+    EXPECT_EQ(pixelAtTile(-20, 0), fieldColour(3 * 0 + 1)) << "left";
+    EXPECT_EQ(pixelAtTile(0, 30), fieldColour(3 * 1 + 2)) << "above";
+    EXPECT_EQ(pixelAtTile(-20, 30), fieldColour(3 * 0 + 2)) << "above left";
+    // Fields that were not drawn keep their flags until they are.
+    for (int layer = 0; layer < 2; ++layer) {
+        EXPECT_TRUE(fieldBlockTK[2][1][layer].load()) << "right field not drawn";
+        EXPECT_TRUE(fieldLightTK[1][0][layer].load()) << "lower field not drawn";
+        EXPECT_FALSE(fieldBlockTK[0][2][layer].load()) << "diagonal field drawn";
+    }
+}
+
+TEST_F(FieldRenderer, AtlasFrameFollowsTheFrameStartTime) {
+    const Rgba frames[4] = {RED, GREEN, BLUE, WHITE};
+    GLuint textures[4];
+    for (int f = 0; f < 4; ++f) {
+        textures[f] = test::flatTexture(frames[f]);
+        floorTex[f] = textures[f];
+    }
+    fillFloor(1, 1, PLAIN);
+    raiseWhole();
+    const long starts[] = {0, 249999, 250000, 600000, 999999};
+    const int expected[] = {0, 0, 1, 2, 3};
+    for (int i = 0; i < 5; ++i) {
+        zFrameStart.tv_usec = starts[i];
+        frame(0.0f);
+        EXPECT_EQ(pixelAtTile(0.5f, 0.5f), frames[expected[i]]) << starts[i] << " us";
+    }
+    glDeleteTextures(4, textures);
+}
+
+TEST_F(FieldRenderer, SingleChangesWaitForOneRefreshPass) {
+    fillFloor(1, 1, PLAIN);
+    raiseWhole();
+    frame(0.0f);
+    const GLuint centre = fieldVB[1][1][0];
+    auto gpuTexU = [&](int bx, int by) { return test::bufferFloats(centre, FIELD_TEX_FLOAT + 8 * quadOf(bx, by), 1)[0]; };
+    const float plainU = block[0][PLAIN].texX, otherU = block[0][OTHER].texX;
+
+    // Twenty changes spread over four frames of 9 ms: nothing reaches the GPU until the time since the
+    // last refresh exceeds 40 ms; then one pass per drawn mesh serves all twenty.
+    const long passesBefore = fieldStats.refreshPasses, singlesBefore = fieldStats.singleBlocks;
+    int changed = 0;
+    for (int f = 1; f <= 5; ++f) {
+        for (int i = 0; i < 5 && f <= 4; ++i, ++changed) {
+            std::lock_guard<std::mutex> lock(worldMutex);
+            local[1][1].block[changed][3][0] = OTHER;
+            blockTK[1][1][changed][3][0].store(true);
+        }
+        frame(0.009f);
+        const bool served = f == 5;
+        EXPECT_EQ(fieldStats.refreshPasses - passesBefore, served ? 8 : 0) << "frame " << f;
+        for (int bx = 0; bx < changed; ++bx)
+            ASSERT_FLOAT_EQ(gpuTexU(bx, 3), served ? otherU : plainU) << "frame " << f << " tile " << bx;
+    }
+    EXPECT_EQ(fieldStats.singleBlocks - singlesBefore, 20);
+    // A change on screen shows after its refresh pass.
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        local[1][1].block[64][64][0] = OTHER;
+        blockTK[1][1][64][64][0].store(true);
+        // Half light around the tile; only the tile itself is flagged.
+        for (int x = 191; x <= 193; ++x)
+            for (int y = 191; y <= 193; ++y) lightMap[x][y] = {0.5f, 0.5f, 0.5f, false};
+        lightTK[128 + 64][128 + 64][0].store(true);
+    }
+    frame(0.05f);
+    EXPECT_EQ(pixelAtTile(0.5f, 0.5f), (Rgba{0, 128, 0, 255})) << "the new block at its new light";
+    EXPECT_EQ(pixelAtTile(1.5f, 0.5f), RED) << "an unflagged neighbour keeps its old light";
+    EXPECT_FALSE(lightTK[128 + 64][128 + 64][0].load());
+}
+
+TEST_F(FieldRenderer, WholeAndSingleRebuildInTheSameFrame) {
+    fillFloor(1, 1, PLAIN);
+    raiseWhole();
+    frame(0.0f);
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        local[1][1].block[64][64][0] = OTHER;
+        fieldBlockTK[1][1][0].store(true);
+        blockTK[1][1][64][64][0].store(true);
+    }
+    const long whole = fieldStats.wholeBlockBuilds, singles = fieldStats.singleBlocks;
+    frame(0.05f);
+    EXPECT_EQ(fieldStats.wholeBlockBuilds - whole, 1);
+    EXPECT_EQ(fieldStats.singleBlocks - singles, 0);
+    EXPECT_TRUE(blockTK[1][1][64][64][0].load()) << "left for the next refresh pass";
+    EXPECT_EQ(pixelAtTile(0.5f, 0.5f), GREEN) << "the whole rebuild already shows it";
+    frame(0.05f);
+    EXPECT_EQ(fieldStats.singleBlocks - singles, 1);
+    EXPECT_FALSE(blockTK[1][1][64][64][0].load());
+}
+
+TEST_F(FieldRenderer, FlagsRaisedWhileFramesAreDrawnAreNeverLost) {
+    fillFloor(1, 1, PLAIN);
+    raiseWhole();
+    frame(0.0f);
+    // A writer thread, like the network thread, stores a block under the lock and then raises its
+    // flag, while this thread draws frames that serve the flags.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 4000; ++i) {
+            const int bx = i % 128, by = (i / 128) % 128;
+            {
+                std::lock_guard<std::mutex> lock(worldMutex);
+                local[1][1].block[bx][by][0] = (i / 7) % 2 ? OTHER : PLAIN;
+            }
+            blockTK[1][1][bx][by][0].store(true, std::memory_order_release);
+            if (i % 64 == 0) std::this_thread::yield();
+        }
+        done.store(true);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done.load() && std::chrono::steady_clock::now() < deadline) frame(0.05f);
+    writer.join();
+    frame(0.05f);
+    ASSERT_TRUE(done.load());
+    const std::vector<float> gpu = test::bufferFloats(fieldVB[1][1][0], FIELD_TEX_FLOAT, 8 * FIELD_QUADS);
+    int wrong = 0;
+    for (int bx = 0; bx < 128; ++bx)
+        for (int by = 0; by < 128; ++by)
+            if (gpu[8 * quadOf(bx, by)] != block[0][local[1][1].block[bx][by][0]].texX) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace zven
