@@ -591,7 +591,7 @@ TEST_F(ScreensLogic, ServerSilenceAndInspectionTrigger) {
     const Case cases[] = {
         {CONNECTED_NET, 20'000'001, 10'000'000, true},  {CONNECTED_NET, 20'000'000, 10'000'000, false},
         {CONNECTED_NET, 10'500'000, 10'000'000, false}, {WAITING_NET, 90'000'000, 0, false},
-        {OFFLINE_NET, 90'000'000, 0, false},
+        {OFFLINE_NET, 90'000'000, 0, false},         {CONNECTED_NET, 90'000'000, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(serverSilent(c.connection, c.now, c.last), c.silent) << c.connection << " " << c.now;
 
