@@ -45,6 +45,9 @@ void resetParticles() {
     for (particle_v& v : particleBF) v = particle_v{0, 0, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     spawnedCount = 0;
     std::fill(std::begin(slotSpawned), std::end(slotSpawned), false);
+    // Before the GPU resources exist (headless callers) there is nothing to upload yet; the first
+    // upload after they are made sends the cleared buffer.
+    if (particleVB == 0) return;
     glBindVertexArray(particleVA);
     glBindBuffer(GL_ARRAY_BUFFER, particleVB);
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof particleBF, particleBF);

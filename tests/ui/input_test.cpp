@@ -272,16 +272,20 @@ TEST_F(InputTest, ScrollMovesOneLinePerEventAndNeverBelowZero) {
 TEST_F(InputTest, LeftReleaseEndsTheSliderDragInAnyMenu) {
     currentMenu.store(SETTINGS_MENU);
     currentSlider = EFFECT_SLIDER;
+    beginEventPoll();  // each button event in a poll of its own: no taps here
     callback_mouse(nullptr, BUTTON_LEFT, KEY_PRESS, 0);
     EXPECT_TRUE(LeftClick);
     EXPECT_FALSE(RightClick);
     EXPECT_EQ(currentSlider, EFFECT_SLIDER);
+    beginEventPoll();
     callback_mouse(nullptr, BUTTON_RIGHT, KEY_PRESS, 0);
     EXPECT_FALSE(LeftClick);  // cleared by the next button event of any kind
     EXPECT_TRUE(RightClick);
+    beginEventPoll();
     callback_mouse(nullptr, BUTTON_RIGHT, KEY_RELEASE, 0);
     EXPECT_EQ(currentSlider, EFFECT_SLIDER);
     EXPECT_FALSE(RightClick);
+    beginEventPoll();
     callback_mouse(nullptr, BUTTON_LEFT, KEY_RELEASE, 0);
     EXPECT_EQ(currentSlider, NO_SLIDER);
 }
