@@ -106,6 +106,13 @@ TEST_F(ScreensLogic, HasEffectByTimerByBoundBlockAndByDominance) {
     EXPECT_TRUE(hasEffectIn(timed, local, BURNING));
     effect[BURNING].dominator = HEALING;
     (void)hasEffectIn(timed, local, HEALING);  // must return
+    const effect_st oven = effect[OVEN];
+    effect[HEALING].dominator = OVEN;  // a cycle the effect asked about is not part of
+    effect[OVEN].dominator = BURNING;
+    effect[BURNING].dominator = OVEN;
+    timed.effectTM[BURNING].remaining = 0.0f;
+    EXPECT_TRUE(hasEffectIn(timed, local, HEALING)) << "neither dominator applies; the cycle ends";
+    effect[OVEN] = oven;
     effect[HEALING] = healing;
     effect[BURNING] = burning;
 
