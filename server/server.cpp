@@ -409,11 +409,14 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     const std::string name(pending.name, strnlen(pending.name, sizeof pending.name));
     const std::string shown = printable(pending.name, sizeof pending.name);
     const std::string where = addressText(from, fromSZ);
-    // The same name again: the newer login wins and the older session is told it is over.
+    // The same name again: the newer login wins and the older session is told it is over — unless
+    // it sits at this very address, where the client now waits for its type-6 reply and would take
+    // a goodbye for a failed login.
     for (auto& other : sessions_)
-        if (!other->closed && name == other->name) endSession(*other, true, "replaced by a new login");
+        if (!other->closed && name == other->name)
+            endSession(*other, other->addrKey != addrKey, "replaced by a new login");
     auto old = byAddress_.find(addrKey);
-    if (old != byAddress_.end()) endSession(*old->second, true, "replaced by a new login from its address");
+    if (old != byAddress_.end()) endSession(*old->second, false, "replaced by a new login from its address");
     sweep();
 
     if (static_cast<int>(sessions_.size()) >= options_.maxPlayers) {
