@@ -319,3 +319,28 @@ TEST(Sessions, HourAndTickValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sessions, AFloodIsCutByTheRateLimitAndTheSessionLives) {
+    Harness h("127.0.21.60");
+    registerKey(h.identities(), "alice.zid", keyOf(1));
+    h.make();
+    BotClient bot("127.0.21.160");
+    h.aim(bot);
+    ASSERT_EQ(h.login(bot, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+    for (int i = 0; i < 1200; ++i) bot.send(writeMenuOpened());
+    for (int i = 0; i < 10; ++i) h.pump(20);
+    EXPECT_GT(h.server().counters().rateDrops, 0u);
+    EXPECT_LT(h.server().counters().rateDrops, 1200u);
+    // Still a session: a stream line a moment later is relayed.
+    bot.drain(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bot.send(writeStreamLine("still here"));
+    h.pump();
+    auto line = bot.waitFor(SM_STREAM, 500);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(std::string(line->stream), "alice: still here");
+}
+
+}  // namespace
