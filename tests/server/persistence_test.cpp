@@ -93,6 +93,12 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     ASSERT_TRUE(store.readMeta("seed", seed));
     EXPECT_EQ(seed, -5);
     ASSERT_EQ(store.storedFields().size(), 1u);
+    // While it is open nobody else opens the same world; once closed, it opens again.
+    WorldStore second;
+    EXPECT_FALSE(second.open(dir.file("w"), error));
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    store.close();
+    EXPECT_TRUE(second.open(dir.file("w"), error)) << error;
 }
 
 // The real executable as a child process with its output in a file.
