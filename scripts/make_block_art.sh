@@ -11,6 +11,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZVEN_BUILD_DIR:-$root/build/dev}"
 sheet="${1:-$root/build/block_sheet.png}"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build"
-cmake --build "$build" -j2 --target zven_blockart
+cmake --build "$build" -j2 --target zven-blockart
 mkdir -p "$(dirname "$sheet")"
-"$build/tools/blockart/zven_blockart" "$root/assets/blocks" "$sheet"
+"$build/tools/blockart/zven-blockart" "$root/assets/blocks" "$sheet"

@@ -5,10 +5,10 @@
 
 #include <elements.h>
 
-#include <atomic>
 
 #include "bridge/block_catalogue.h"
 #include "bridge/entity_catalogue.h"
+#include "bridge/installed_hook.h"
 #include "bridge/text_table.h"
 #include "bridge/texture_loader.h"
 
@@ -24,35 +24,27 @@ constinit std::int32_t criterionEX = 0;
 //-----------------------------------------------------------------------------
 
 namespace {
-std::atomic<artifact_fp> simpleSwingDrawing{nullptr};
-std::atomic<artifact_fp> pulsatingSpellDrawing{nullptr};
-std::atomic<artifact_fp> fishingPoleDrawing{nullptr};
-std::atomic<artifact_fp> bowDrawing{nullptr};
-
-void forward(const std::atomic<artifact_fp>& drawing, field_t* field, float posX, float posY,
-             entity_t* entityIQ, player_t* playerIQ, void* usageIQ) {
-    if (artifact_fp draw = drawing.load(std::memory_order_acquire)) draw(field, posX, posY, entityIQ, playerIQ, usageIQ);
-}
+installed_hook<artifact_fp> simpleSwingDrawing, pulsatingSpellDrawing, fishingPoleDrawing, bowDrawing;
 }  // namespace
 
 void simpleSwing(field_t* field, float posX, float posY, entity_t* entityIQ, player_t* playerIQ, void* usageIQ) {
-    forward(simpleSwingDrawing, field, posX, posY, entityIQ, playerIQ, usageIQ);
+    simpleSwingDrawing(field, posX, posY, entityIQ, playerIQ, usageIQ);
 }
 void pulsatingSpell(field_t* field, float posX, float posY, entity_t* entityIQ, player_t* playerIQ, void* usageIQ) {
-    forward(pulsatingSpellDrawing, field, posX, posY, entityIQ, playerIQ, usageIQ);
+    pulsatingSpellDrawing(field, posX, posY, entityIQ, playerIQ, usageIQ);
 }
 void wieldFishingPole(field_t* field, float posX, float posY, entity_t* entityIQ, player_t* playerIQ, void* usageIQ) {
-    forward(fishingPoleDrawing, field, posX, posY, entityIQ, playerIQ, usageIQ);
+    fishingPoleDrawing(field, posX, posY, entityIQ, playerIQ, usageIQ);
 }
 void wieldBow(field_t* field, float posX, float posY, entity_t* entityIQ, player_t* playerIQ, void* usageIQ) {
-    forward(bowDrawing, field, posX, posY, entityIQ, playerIQ, usageIQ);
+    bowDrawing(field, posX, posY, entityIQ, playerIQ, usageIQ);
 }
 
 void setWieldAnimations(const wield_animations_t& drawing) noexcept {
-    simpleSwingDrawing.store(drawing.simpleSwing, std::memory_order_release);
-    pulsatingSpellDrawing.store(drawing.pulsatingSpell, std::memory_order_release);
-    fishingPoleDrawing.store(drawing.wieldFishingPole, std::memory_order_release);
-    bowDrawing.store(drawing.wieldBow, std::memory_order_release);
+    simpleSwingDrawing.install(drawing.simpleSwing);
+    pulsatingSpellDrawing.install(drawing.pulsatingSpell);
+    fishingPoleDrawing.install(drawing.wieldFishingPole);
+    bowDrawing.install(drawing.wieldBow);
 }
 
 //-----------------------------------------------------------------------------

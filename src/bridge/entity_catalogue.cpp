@@ -5,9 +5,9 @@
 
 #include <elements.h>
 
-#include <atomic>
 #include <initializer_list>
 
+#include "bridge/installed_hook.h"
 #include "bridge/texture_loader.h"
 
 namespace zven {
@@ -31,35 +31,27 @@ constinit entity_st* typeEX = nullptr;
 //-----------------------------------------------------------------------------
 
 namespace {
-std::atomic<entity_rf> aioDrawing{nullptr};
-std::atomic<entity_rf> playerDrawing{nullptr};
-std::atomic<entity_rf> sheepDrawing{nullptr};
-std::atomic<entity_rf> starDrawing{nullptr};
-
-void forward(const std::atomic<entity_rf>& drawing, entity_t* entityIQ, zaio_t flags, float hitBox,
-             const std::uint32_t* texture) {
-    if (entity_rf draw = drawing.load(std::memory_order_acquire)) draw(entityIQ, flags, hitBox, texture);
-}
+installed_hook<entity_rf> aioDrawing, playerDrawing, sheepDrawing, starDrawing;
 }  // namespace
 
 void AIO_Renderer(entity_t* entityIQ, zaio_t flags, float hitBox, const std::uint32_t* texture) {
-    forward(aioDrawing, entityIQ, flags, hitBox, texture);
+    aioDrawing(entityIQ, flags, hitBox, texture);
 }
 void PlayerRenderer(entity_t* entityIQ, zaio_t flags, float hitBox, const std::uint32_t* texture) {
-    forward(playerDrawing, entityIQ, flags, hitBox, texture);
+    playerDrawing(entityIQ, flags, hitBox, texture);
 }
 void sheepRenderer(entity_t* entityIQ, zaio_t flags, float hitBox, const std::uint32_t* texture) {
-    forward(sheepDrawing, entityIQ, flags, hitBox, texture);
+    sheepDrawing(entityIQ, flags, hitBox, texture);
 }
 void starRenderer(entity_t* entityIQ, zaio_t flags, float hitBox, const std::uint32_t* texture) {
-    forward(starDrawing, entityIQ, flags, hitBox, texture);
+    starDrawing(entityIQ, flags, hitBox, texture);
 }
 
 void setEntityRenderers(const entity_renderers_t& drawing) noexcept {
-    aioDrawing.store(drawing.AIO_Renderer, std::memory_order_release);
-    playerDrawing.store(drawing.PlayerRenderer, std::memory_order_release);
-    sheepDrawing.store(drawing.sheepRenderer, std::memory_order_release);
-    starDrawing.store(drawing.starRenderer, std::memory_order_release);
+    aioDrawing.install(drawing.AIO_Renderer);
+    playerDrawing.install(drawing.PlayerRenderer);
+    sheepDrawing.install(drawing.sheepRenderer);
+    starDrawing.install(drawing.starRenderer);
 }
 
 //-----------------------------------------------------------------------------

@@ -32,8 +32,8 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, mode_t mode,
-                         std::string* error) {
-    const std::string temporary = path + ".tmp";
+                         std::string* error, const std::string& temporarySuffix) {
+    const std::string temporary = path + temporarySuffix;
     // unlink removes a link itself, never its target.
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
         return fail(error, "cannot remove the stale " + temporary);

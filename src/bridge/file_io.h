@@ -21,8 +21,12 @@ namespace zven {
 // Writes `size` bytes to `path` through PATH.tmp, created with `mode` (less the umask), flushed to
 // disk and renamed into place. False when anything fails; PATH is then unchanged, PATH.tmp is
 // removed and, if `error` is not null, it says what failed (with the system's reason).
+//
+// Two processes writing one PATH at once would remove each other's PATH.tmp. A writer that may run
+// twice at once (a build step started twice by a parallel build) gives a suffix of its own, such as
+// ".tmp" and its process id, instead.
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, mode_t mode,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, const std::string& temporarySuffix = ".tmp");
 
 enum readFile_e : int {
     READ_FILE_OK = 0,

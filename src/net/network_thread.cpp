@@ -51,6 +51,12 @@ void printLine(const char* line) {
     std::fflush(stdout);
 }
 
+// The nonsense report, flushed at once like every other line of this thread.
+void reportNonsense(int code) {
+    nonsense(code);
+    std::fflush(stdout);
+}
+
 enum wait_e : int { WAIT_READY = 0, WAIT_TIMEOUT = 1, WAIT_STOPPED = 2 };
 
 // Waits until `sock` has a datagram or `timeout` has passed, in slices short enough to notice a
@@ -152,7 +158,7 @@ void generateRequestedField() {
     {
         std::lock_guard<std::mutex> lock(worldMutex);
         if (!autSeed) {
-            nonsense(2101);
+            reportNonsense(2101);
             return;
         }
         const own_field_t own = ownField();
@@ -230,7 +236,7 @@ void changeBlock(const block_l& change) {
         if (change.zone != own.zone) return;
         int lclX = 0, lclY = 0;
         if (!windowCellOf(change.fldX, change.fldY, own.fldX, own.fldY, lclX, lclY)) {
-            nonsense(2042);
+            reportNonsense(2042);
             return;
         }
         const int layer = change.layer;  // 0 or 1, and the tile inside the field: checked by the gate
@@ -547,7 +553,7 @@ bool applyIncoming(const incoming_t& incoming) {
         case IN_SEGMENT: receiveSegment(incoming.segment); break;
         case IN_MISFIT_SEGMENT: relocate(); break;
         case IN_DROPPED:
-            if (incoming.reportCode != 0) nonsense(incoming.reportCode);
+            if (incoming.reportCode != 0) reportNonsense(incoming.reportCode);
             break;
     }
     return true;

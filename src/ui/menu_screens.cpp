@@ -88,12 +88,22 @@ bool captureBinding(int k) {
     return true;
 }
 
-void leaveToGameOrStart(float& startAN) {
+std::int32_t gameOrStart() { return Connection.load() == CONNECTED_NET ? INGAME_MENU : START_MENU; }
+
+void leaveScreen(std::int32_t next, float* startAN) {
     Keyboard = 0;
     clearFocus();
-    startAN = 0.0f;
-    currentMenu.store(Connection.load() == CONNECTED_NET ? INGAME_MENU : START_MENU);
+    if (startAN) *startAN = 0.0f;
+    currentMenu.store(next);
 }
+
+bool leaveOnEscape(std::int32_t next, float* startAN) {
+    if (Keyboard != KEY_ESCAPE) return false;
+    leaveScreen(next, startAN);
+    return true;
+}
+
+void leaveToGameOrStart(float& startAN) { leaveScreen(gameOrStart(), &startAN); }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Start screen, server list, connecting notice
@@ -140,12 +150,7 @@ void drawServerMenu(float& startAN) {
         if (zri_RenderPrompt(-0.8f, y, 0.08f, 19, settings.server[i], sizeof settings.server[i]))
             connectWithSlot(static_cast<int>(i));
     }
-    if (Keyboard == KEY_ESCAPE) {
-        Keyboard = 0;
-        clearFocus();
-        startAN = 0.0f;
-        currentMenu.store(START_MENU);
-    }
+    leaveOnEscape(START_MENU, &startAN);
 }
 
 void drawConnectingMenu() { renderText(T_Connecting.text, 0.0f, -0.03f, 0.05f, TEXT_CENTER); }
@@ -188,7 +193,7 @@ void drawSettingsMenu(float& startAN) {
 
     zri_RenderSlider(EFFECT_SLIDER, -0.7f, &settings.EFFECT_REFRESH, T_EffectRefresh.text, refreshText);
 
-    if (Keyboard == KEY_ESCAPE) leaveToGameOrStart(startAN);
+    leaveOnEscape(gameOrStart(), &startAN);
 }
 
 void drawControlsMenu() {
@@ -225,10 +230,7 @@ void drawControlsMenu() {
         renderText(label, 0.85f, y + 0.03f, 0.04f, TEXT_CENTER);
         setColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    if (Keyboard == KEY_ESCAPE) {
-        Keyboard = 0;
-        currentMenu.store(SETTINGS_MENU);
-    }
+    leaveOnEscape(SETTINGS_MENU, nullptr);
 }
 
 //-----------------------------------------------------------------------------
@@ -252,12 +254,7 @@ void drawAboutMenu(float& startAN) {
     renderText(line, -0.95f, -0.5f, 0.04f, TEXT_LEFT);
     renderText("OS Target: Linux", -0.95f, -0.6f, 0.04f, TEXT_LEFT);
 
-    if (Keyboard == KEY_ESCAPE) {
-        Keyboard = 0;
-        clearFocus();
-        startAN = 0.0f;
-        currentMenu.store(START_MENU);
-    }
+    leaveOnEscape(START_MENU, &startAN);
 }
 
 //-----------------------------------------------------------------------------
@@ -280,11 +277,8 @@ void drawStreamMenu() {
 
     if (zri_RenderPrompt(-1.0f, -1.0f, 0.08f, 24, streamInput, sizeof streamInput)) submitStreamInput();
 
-    if (Keyboard == KEY_ESCAPE) {
-        clearFocus();
-        Keyboard = 0;
-        currentMenu.store(Connection.load() == CONNECTED_NET ? INGAME_MENU : START_MENU);
-    }
+    // The panel has no fade of its own: the start screen's is not replayed.
+    leaveOnEscape(gameOrStart(), nullptr);
 }
 
 }  // namespace zven

@@ -46,8 +46,20 @@ void connectWithSlot(int slot);
 // becomes its binding (low 8 bits) and Keyboard is consumed. True when a key was stored.
 bool captureBinding(int k);
 
-// Escape from a screen that returns to the start screen or to the game: Keyboard consumed,
-// focus cleared, startAN reset, and the menu is the game while connected, else the start screen.
+// The game while connected, else the start screen: where Escape from the settings and the stream
+// panel leads.
+std::int32_t gameOrStart();
+
+// Leaves a screen for `next`: Keyboard consumed, focus cleared and, when `startAN` is given, it is
+// reset so that the start screen's fade and slide play again.
+void leaveScreen(std::int32_t next, float* startAN);
+
+// Escape handling of every menu screen: when Escape is the pending key, leaves for `next` as
+// leaveScreen does and returns true; otherwise changes nothing.
+bool leaveOnEscape(std::int32_t next, float* startAN);
+
+// Escape from a screen that returns to the start screen or to the game: leaveScreen(gameOrStart(),
+// &startAN).
 void leaveToGameOrStart(float& startAN);
 
 }  // namespace zven

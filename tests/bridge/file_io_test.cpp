@@ -70,6 +70,20 @@ TEST(WriteFileAtomically, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(contents(path), "old");
 }
 
+TEST(WriteFileAtomically, AWriterOfItsOwnSuffixLeavesTheSharedTemporaryNameAlone) {
+    test::TempDir dir;
+    const std::string path = dir.file("elements.h");
+    // Another writer's temporary file, still being written under the shared name.
+    {
+        std::ofstream(path + ".tmp") << "half";
+    }
+    const std::string suffix = ".tmp" + std::to_string(getpid());
+    ASSERT_TRUE(writeFileAtomically(path, "whole", 5, 0644, nullptr, suffix));
+    EXPECT_EQ(contents(path), "whole");
+    EXPECT_EQ(contents(path + ".tmp"), "half");
+    EXPECT_NE(access((path + suffix).c_str(), F_OK), 0);
+}
+
 TEST(ReadSmallFile, RefusesWhatIsNotASmallRegularFile) {
     test::TempDir dir;
     const std::string regular = dir.file("regular"), fifo = dir.file("fifo"), big = dir.file("big");

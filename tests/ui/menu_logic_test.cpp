@@ -160,4 +160,37 @@ TEST(Screens, EscapeReturnsToTheGameOnlyWhileConnected) {
     currentMenu.store(START_MENU);
 }
 
+struct EscapeCase {
+    std::int32_t key;
+    std::int32_t next;
+    bool withFade;  // the screen passes startAN
+    bool leaves;
+};
+
+// One Escape handling for every screen: only Escape leaves; it consumes the key, clears the focus
+// and resets the fade only when the screen hands it over.
+TEST(Screens, LeaveOnEscapeOnlyForEscape) {
+    const EscapeCase cases[] = {
+        {KEY_ESCAPE, START_MENU, true, true},    {KEY_ESCAPE, SETTINGS_MENU, false, true},
+        {KEY_ESCAPE, INGAME_MENU, false, true},  {'A', START_MENU, true, false},
+        {0, SETTINGS_MENU, false, false},        {KEY_ENTER, START_MENU, true, false},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " to " << c.next);
+        currentMenu.store(CONTROLS_MENU);
+        Keyboard = c.key;
+        char text[4] = {};
+        currentPM = text;
+        float startAN = 0.7f;
+        EXPECT_EQ(leaveOnEscape(c.next, c.withFade ? &startAN : nullptr), c.leaves);
+        EXPECT_EQ(currentMenu.load(), c.leaves ? c.next : CONTROLS_MENU);
+        EXPECT_EQ(Keyboard, c.leaves ? 0 : c.key);
+        EXPECT_EQ(currentPM, c.leaves ? nullptr : text);
+        EXPECT_EQ(startAN, c.leaves && c.withFade ? 0.0f : 0.7f);
+    }
+    clearFocus();
+    Keyboard = 0;
+    currentMenu.store(START_MENU);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "support/temp_dir.h"
 #include "worldgen/world_fixtures.h"
 
 using namespace zven;
@@ -26,15 +27,7 @@ namespace {
 
 class WorldTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zven-world-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& name : entries()) std::remove((dir_ + "/" + name).c_str());
-        rmdir(dir_.c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(temp_.ok()); }
 
     // Runs zven-world with `args`; returns the exit status and keeps standard error.
     int run(const std::string& args) {
@@ -65,7 +58,9 @@ protected:
         return s.str();
     }
 
-    std::string dir_, stderr_;
+    TempDir temp_;  // removed with everything in it after the test
+    const std::string dir_ = temp_.path().string();
+    std::string stderr_;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
-// zven_blockart: draws the eight block atlases (floor and wall layer, four animation frames each)
+// zven-blockart: draws the eight block atlases (floor and wall layer, four animation frames each)
 // and a contact sheet of every block for review.
 //
-//   zven_blockart <atlas-directory> [<contact-sheet.png>]
+//   zven-blockart <atlas-directory> [<contact-sheet.png>]
 //
 // writes <atlas-directory>/floor0.png … floor3.png and wall0.png … wall3.png (1024 × 1024 RGBA) and,
 // when asked, the contact sheet. Depends on stb_image_write (PNG) and stb_easy_font (sheet labels).
@@ -52,7 +52,7 @@ struct Image {
 };
 
 [[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "[blockart] %s\n", what.c_str());
+    std::fprintf(stderr, "zven-blockart: %s\n", what.c_str());
     std::exit(1);
 }
 
@@ -300,7 +300,7 @@ void contactSheet(const std::string& path, const std::vector<BlockArt>& floors, 
         blit(img, renderScene(all[k], floors, walls, floorFrames[0], wallFrames[0]), sx, sy + 14, sceneScale, false);
     }
     if (!writePng(path, img)) fail("cannot write " + path);
-    std::printf("[blockart] wrote %s (%d x %d)\n", path.c_str(), img.w, img.h);
+    std::printf("zven-blockart: wrote %s (%d x %d)\n", path.c_str(), img.w, img.h);
 }
 
 }  // namespace
@@ -311,6 +311,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
+    buildBlockCatalogue();
     const std::vector<BlockArt> floors = floorArt();
     const std::vector<BlockArt> walls = wallArt();
     const std::vector<Image> floorFrames = buildLayer(floors, "floor");
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
             if (!writePng(path, img)) fail("cannot write " + path);
         }
     }
-    std::printf("[blockart] wrote %zu floors and %zu walls into %s/{floor,wall}{0..3}.png\n", floors.size(),
+    std::printf("zven-blockart: wrote %zu floors and %zu walls into %s/{floor,wall}{0..3}.png\n", floors.size(),
                 walls.size(), dir.c_str());
     if (argc == 3) contactSheet(argv[2], floors, walls, floorFrames, wallFrames);
     return 0;

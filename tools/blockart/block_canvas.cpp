@@ -37,7 +37,7 @@ float noise01(int x, int y, int seed) {
 Rgba Palette::at(char letter) const {
     for (const auto& [k, c] : entries)
         if (k == letter) return c;
-    std::fprintf(stderr, "[blockart] letter '%c' is not in the palette\n", letter);
+    std::fprintf(stderr, "zven-blockart: letter '%c' is not in the palette\n", letter);
     std::exit(2);
 }
 

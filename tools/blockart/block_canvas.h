@@ -88,6 +88,14 @@ struct BlockArt {
     bool shared = false;    // uses the image of another block (drawn by that one)
 };
 
+// A block's art entry with its identifier, atlas column, size and opacity taken from the block
+// catalogue (which must be built first: buildBlockCatalogue), so the atlas and the game can never
+// disagree about where a block lies. An unknown name ends the program.
+BlockArt catalogueBlock(int layer, const char* name, bool animated, std::function<void(Sprite&, int)> draw);
+
+// Builds the block catalogue with libMain and a texture loader that loads nothing.
+void buildBlockCatalogue();
+
 std::vector<BlockArt> floorArt();
 std::vector<BlockArt> wallArt();
 

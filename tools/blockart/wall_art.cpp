@@ -7,21 +7,20 @@
 
 namespace zven::blockart {
 
-BlockArt wall(const char* name, int id, int column, int w, int h, bool opaque, bool animated,
-              std::function<void(Sprite&, int)> draw) {
-    return BlockArt{name, id, column, w, h, opaque, animated, std::move(draw)};
+BlockArt wall(const char* name, bool animated, std::function<void(Sprite&, int)> draw) {
+    return catalogueBlock(1, name, animated, std::move(draw));
 }
 
-BlockArt sharedWall(const char* name, int id, int column, int w, int h, bool opaque) {
-    BlockArt b{name, id, column, w, h, opaque, false, [](Sprite&, int) {}};
+BlockArt sharedWall(const char* name) {
+    BlockArt b = catalogueBlock(1, name, false, [](Sprite&, int) {});
     b.shared = true;
     return b;
 }
 
 std::vector<BlockArt> wallArt() {
     std::vector<BlockArt> v;
-    v.push_back(wall("NO_WALL", 0, 0, 1, 1, false, false, [](Sprite&, int) {}));
-    v.push_back(wall("EXPLICIT_AIR", 61, 64, 1, 1, false, false, [](Sprite&, int) {}));
+    v.push_back(wall("NO_WALL", false, [](Sprite&, int) {}));
+    v.push_back(wall("EXPLICIT_AIR", false, [](Sprite&, int) {}));
     addMineralWalls(v);
     addPlantWalls(v);
     addCraftedWalls(v);

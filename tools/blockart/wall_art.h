@@ -6,11 +6,11 @@
 
 namespace zven::blockart {
 
-// Builds one wall entry. Transparent walls start from a clear sprite and draw only their shape.
-BlockArt wall(const char* name, int id, int column, int w, int h, bool opaque, bool animated,
-              std::function<void(Sprite&, int)> draw);
+// Builds one wall entry; where it lies and whether it is opaque come from the block catalogue.
+// Transparent walls start from a clear sprite and draw only their shape.
+BlockArt wall(const char* name, bool animated, std::function<void(Sprite&, int)> draw);
 // A wall that shows the image of another block's column (drawn by that block).
-BlockArt sharedWall(const char* name, int id, int column, int w, int h, bool opaque);
+BlockArt sharedWall(const char* name);
 
 void addMineralWalls(std::vector<BlockArt>& v);  // rock, bricks, lamps, ores, gems, wires, devices
 void addPlantWalls(std::vector<BlockArt>& v);    // grass, bushes, trees, crops, mushrooms, flowers

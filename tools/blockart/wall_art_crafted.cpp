@@ -137,36 +137,35 @@ void wisp(Sprite& s, int cx, int cy, int frame) {
 }  // namespace
 
 void addCraftedWalls(std::vector<BlockArt>& v) {
-    auto still = [&](const char* name, int id, int column, int w, int h, std::function<void(Sprite&)> draw) {
-        v.push_back(wall(name, id, column, w, h, false, false, [draw](Sprite& s, int) { draw(s); }));
+    auto still = [&](const char* name, std::function<void(Sprite&)> draw) {
+        v.push_back(wall(name, false, [draw](Sprite& s, int) { draw(s); }));
     };
 
-    v.push_back(wall("OVERWORLD_PORTAL", 14, 18, 2, 2, false, true, portal));
-    v.push_back(sharedWall("CAVERN_PORTAL", 15, 18, 2, 2, false));
+    v.push_back(wall("OVERWORLD_PORTAL", true, portal));
+    v.push_back(sharedWall("CAVERN_PORTAL"));
 
     struct Torch {
         const char* name;
-        int id, column;
         Rgba stick, stickDark, outer, core, base;
     };
     const Torch torches[] = {
-        {"SHALLAND_TORCH", 96, 96, hex(0xc08c50), hex(0x8a5a30), hex(0xffc840), hex(0xfff6d0), hex(0xf07a20)},
-        {"REDWOOD_TORCH", 97, 97, hex(0xb04c30), hex(0x6a2a1a), hex(0x72e85e), hex(0xe0ffd4), hex(0x2a9a3a)},
-        {"COFFEE_TORCH", 98, 98, hex(0x7a4c2c), hex(0x3e2414), hex(0xffeaa0), hex(0xffffff), hex(0xf0a840)},
+        {"SHALLAND_TORCH", hex(0xc08c50), hex(0x8a5a30), hex(0xffc840), hex(0xfff6d0), hex(0xf07a20)},
+        {"REDWOOD_TORCH", hex(0xb04c30), hex(0x6a2a1a), hex(0x72e85e), hex(0xe0ffd4), hex(0x2a9a3a)},
+        {"COFFEE_TORCH", hex(0x7a4c2c), hex(0x3e2414), hex(0xffeaa0), hex(0xffffff), hex(0xf0a840)},
     };
     for (const Torch& t : torches) {
         Torch c = t;
-        v.push_back(wall(t.name, t.id, t.column, 1, 2, false, true, [c](Sprite& s, int f) {
+        v.push_back(wall(t.name, true, [c](Sprite& s, int f) {
             torch(s, c.stick, c.stickDark, c.outer, c.core, c.base, f);
         }));
     }
 
-    still("SHALLAND_FENCE", 36, 39, 1, 1, [](Sprite& s) { fence(s, hex(0xdcae70), hex(0xaa7c44), hex(0x6e4828)); });
-    still("ARIDIS_FENCE", 37, 40, 1, 1, [](Sprite& s) { fence(s, hex(0xeadcb4), hex(0xb8a47a), hex(0x7e6e4e)); });
-    still("REDWOOD_FENCE", 38, 41, 1, 1, [](Sprite& s) { fence(s, hex(0xd06a48), hex(0x94402a), hex(0x55200f)); });
-    still("COFFEE_FENCE", 100, 101, 1, 1, [](Sprite& s) { fence(s, hex(0x94643e), hex(0x5e3a20), hex(0x2e1a0c)); });
+    still("SHALLAND_FENCE", [](Sprite& s) { fence(s, hex(0xdcae70), hex(0xaa7c44), hex(0x6e4828)); });
+    still("ARIDIS_FENCE", [](Sprite& s) { fence(s, hex(0xeadcb4), hex(0xb8a47a), hex(0x7e6e4e)); });
+    still("REDWOOD_FENCE", [](Sprite& s) { fence(s, hex(0xd06a48), hex(0x94402a), hex(0x55200f)); });
+    still("COFFEE_FENCE", [](Sprite& s) { fence(s, hex(0x94643e), hex(0x5e3a20), hex(0x2e1a0c)); });
 
-    still("CLAY_OVEN", 62, 65, 1, 1, [](Sprite& s) {
+    still("CLAY_OVEN", [](Sprite& s) {
         // A domed clay oven with embers glowing in its mouth.
         const Palette p{{'L', hex(0xe08a5a)}, {'R', hex(0xc0663c)}, {'r', hex(0x984a2a)}, {'d', hex(0x5e2c18)},
                         {'k', hex(0x2a1410)}, {'F', hex(0xff8a2a)}, {'Y', hex(0xffe070)}};
@@ -183,7 +182,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
     });
 
     // Dishes.
-    still("POTATO_SALAD", 63, 66, 1, 1, [](Sprite& s) {
+    still("POTATO_SALAD", [](Sprite& s) {
         const Palette p{{'Y', hex(0xf6dc7a)}, {'y', hex(0xd0ae4a)}, {'g', hex(0x5ab040)}, {'w', hex(0xfff8e0)}};
         paint(s, 0, 1,
               {"...g....",
@@ -192,7 +191,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
               p);
         bowl(s);
     });
-    still("MUTTON_CURRY", 94, 94, 1, 1, [](Sprite& s) {
+    still("MUTTON_CURRY", [](Sprite& s) {
         const Palette p{{'C', hex(0xe08a24)}, {'c', hex(0xb0601a)}, {'m', hex(0x6e3418)}, {'g', hex(0x5ab040)}};
         paint(s, 0, 1,
               {"....g...",
@@ -201,7 +200,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
               p);
         bowl(s);
     });
-    still("MUSHROOM_STEW", 117, 118, 1, 1, [](Sprite& s) {
+    still("MUSHROOM_STEW", [](Sprite& s) {
         const Palette p{{'B', hex(0xa87a4e)}, {'b', hex(0x7a5030)}, {'M', hex(0xf0e4cc)}, {'m', hex(0xc8b496)}};
         paint(s, 0, 1,
               {"........",
@@ -210,7 +209,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
               p);
         bowl(s);
     });
-    still("COOKED_SALMON", 64, 67, 1, 1, [](Sprite& s) {
+    still("COOKED_SALMON", [](Sprite& s) {
         // A seared salmon fillet on a white plate.
         const Palette p{{'O', hex(0xf8966a)}, {'o', hex(0xd86a44)}, {'s', hex(0xffd4bc)}, {'c', hex(0x9a4a26)},
                         {'W', hex(0xf4f0ea)}, {'w', hex(0xc8c0b4)}, {'g', hex(0x5ab040)}};
@@ -226,21 +225,21 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
     });
 
     // Bottles.
-    still("WATER_BOTTLE", 105, 106, 1, 1, [](Sprite& s) {
+    still("WATER_BOTTLE", [](Sprite& s) {
         bottle(s, [](Sprite& b) {
             b.rect(2, 5, 4, 2, hex(0x3a7ae0));
             b.rect(2, 4, 4, 1, hex(0x7ab4f8));
             b.set(2, 4, hex(0xc0e0ff));
         });
     });
-    still("HONEY_BOTTLE", 106, 107, 1, 1, [](Sprite& s) {
+    still("HONEY_BOTTLE", [](Sprite& s) {
         bottle(s, [](Sprite& b) {
             b.rect(2, 4, 4, 3, hex(0xe09a18));
             b.rect(2, 3, 4, 1, hex(0xffc848));
             b.set(2, 4, hex(0xffe090));
         });
     });
-    v.push_back(wall("WISP_BOTTLE", 107, 108, 1, 1, false, true, [](Sprite& s, int f) {
+    v.push_back(wall("WISP_BOTTLE", true, [](Sprite& s, int f) {
         bottle(s, [f](Sprite& b) {
             static const std::uint8_t glow[4] = {120, 170, 220, 170};
             b.rect(2, 3, 4, 4, hex(0x52e84a, glow[f]));
@@ -250,7 +249,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
     }));
 
     // Potted plants: a clay pot with the plant above it.
-    still("POTTED_AGAVE", 54, 56, 1, 2, [](Sprite& s) {
+    still("POTTED_AGAVE", [](Sprite& s) {
         const Palette p{{'L', hex(0x9ad6c0)}, {'l', hex(0x5e9e8c)}, {'d', hex(0x3a6a5c)}};
         paint(s, 0, 2,
               {"...L....",
@@ -264,7 +263,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
               p);
         pot(s);
     });
-    still("POTTED_SPINACH", 55, 57, 1, 2, [](Sprite& s) {
+    still("POTTED_SPINACH", [](Sprite& s) {
         const Palette p{{'G', hex(0x4cb458)}, {'g', hex(0x2a8a3a)}, {'d', hex(0x1a5a28)}, {'v', hex(0x9ae09a)}};
         paint(s, 0, 3,
               {"..G..G..",
@@ -277,7 +276,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
               p);
         pot(s);
     });
-    still("POTTED_KOBATINE_MUSHROOM", 53, 58, 1, 2, [](Sprite& s) {
+    still("POTTED_KOBATINE_MUSHROOM", [](Sprite& s) {
         const Palette p{{'B', hex(0x4a6af0)}, {'b', hex(0x7a9aff)}, {'L', hex(0xc8e4ff)}, {'d', hex(0x2a3aa0)},
                         {'w', hex(0xdce4f4)}, {'s', hex(0xa0aac8)}};
         paint(s, 0, 2,
@@ -294,7 +293,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
     });
 
     // Wisps.
-    v.push_back(wall("WISP_LAMP", 41, 44, 1, 1, false, true, [](Sprite& s, int f) {
+    v.push_back(wall("WISP_LAMP", true, [](Sprite& s, int f) {
         // An iron lantern holding a captured wisp.
         const Palette p{{'k', hex(0x3e3e48)}, {'K', hex(0x6e6e7c)}, {'i', hex(0xc8ffc8, 70)}};
         paint(s, 0, 0,
@@ -314,7 +313,7 @@ void addCraftedWalls(std::vector<BlockArt>& v) {
         s.set(at[f][0], at[f][1], hex(0xf0fff0));
         s.set(at[(f + 1) % 4][0], at[(f + 1) % 4][1], hex(0xa0ff90));
     }));
-    v.push_back(wall("TINY_WISP", 42, 45, 1, 1, false, true, [](Sprite& s, int f) { wisp(s, 4, 4, f); }));
+    v.push_back(wall("TINY_WISP", true, [](Sprite& s, int f) { wisp(s, 4, 4, f); }));
 }
 
 }  // namespace zven::blockart

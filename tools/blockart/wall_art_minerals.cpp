@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "block_materials.h"
+#include "bridge/block_names.h"
 #include "wall_art.h"
 
 namespace zven::blockart {
@@ -149,8 +150,8 @@ const Palette wirePalette{{'C', hex(0xe8944c)}, {'c', hex(0xaa5c2a)}, {'k', hex(
 }  // namespace
 
 void addMineralWalls(std::vector<BlockArt>& v) {
-    auto still = [&](const char* name, int id, int column, bool opaque, std::function<void(Sprite&)> draw) {
-        v.push_back(wall(name, id, column, 1, 1, opaque, false, [draw](Sprite& s, int) { draw(s); }));
+    auto still = [&](const char* name, std::function<void(Sprite&)> draw) {
+        v.push_back(wall(name, false, [draw](Sprite& s, int) { draw(s); }));
     };
 
     // Wooden walls of the four woods.
@@ -160,10 +161,10 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     const Tones aridis{hex(0xdccca0), hex(0xb4a074), hex(0x6a5c3e), hex(0x98865c)};
     const Tones redwood{hex(0xb85238), hex(0x8e3a26), hex(0x4a1a0c), hex(0x74301c)};
     const Tones coffee{hex(0x80522e), hex(0x5c381e), hex(0x261408), hex(0x4a2c16)};
-    still("SHALLAND_WALL", 1, 1, true, [=](Sprite& s) { woodWall(s, shalland, 101); });
-    still("ARIDIS_WALL", 6, 7, true, [=](Sprite& s) { woodWall(s, aridis, 106); });
-    still("REDWOOD_WALL", 11, 15, true, [=](Sprite& s) { woodWall(s, redwood, 111); });
-    still("COFFEE_WALL", 47, 50, true, [=](Sprite& s) { woodWall(s, coffee, 147); });
+    still("SHALLAND_WALL", [=](Sprite& s) { woodWall(s, shalland, 101); });
+    still("ARIDIS_WALL", [=](Sprite& s) { woodWall(s, aridis, 106); });
+    still("REDWOOD_WALL", [=](Sprite& s) { woodWall(s, redwood, 111); });
+    still("COFFEE_WALL", [=](Sprite& s) { woodWall(s, coffee, 147); });
 
     // Natural stone walls and their bricks and lamps.
     const Tones limestone{hex(0xe6e0cc), hex(0xc4bca2), hex(0x948c74), hex(0xd8d2bc)};
@@ -172,8 +173,8 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     const Tones basalt{hex(0x6e6c7c), hex(0x52505e), hex(0x2e2c36), hex(0x7e7a8e)};
     const Tones granite{hex(0xbeb0b0), hex(0x968888), hex(0x5e5456), hex(0xd4988e)};
     const Tones snow{hex(0xffffff), hex(0xe2eaf6), hex(0xa8b8d4), hex(0xf4f8ff)};
-    still("LIMESTONE_WALL", 16, 20, true, [=](Sprite& s) { rockWall(s, limestone, 116); });
-    still("SANDSTONE_WALL", 25, 29, true, [=](Sprite& s) {
+    still("LIMESTONE_WALL", [=](Sprite& s) { rockWall(s, limestone, 116); });
+    still("SANDSTONE_WALL", [=](Sprite& s) {
         // Sandstone shows its beds even as a wall.
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
@@ -183,9 +184,9 @@ void addMineralWalls(std::vector<BlockArt>& v) {
             }
         bevel(s, 0, 0, 1.1f, 0.72f);
     });
-    still("KOBATINE_WALL", 26, 30, true, [=](Sprite& s) { rockWall(s, kobatine, 126); });
-    still("BASALT_WALL", 48, 51, true, [=](Sprite& s) { rockWall(s, basalt, 148); });
-    still("GRANITE_WALL", 108, 109, true, [](Sprite& s) {
+    still("KOBATINE_WALL", [=](Sprite& s) { rockWall(s, kobatine, 126); });
+    still("BASALT_WALL", [=](Sprite& s) { rockWall(s, basalt, 148); });
+    still("GRANITE_WALL", [](Sprite& s) {
         // Darker and coarser than the granite floor, with black mica and a little white quartz.
         rockWall(s, {hex(0xa89494), hex(0x7e6c6e), hex(0x4a3e42), hex(0xc08a82)}, 208);
         for (int y = 1; y < 7; ++y)
@@ -195,7 +196,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
                 else if (n > 0.96f) s.set(x, y, hex(0xe8e2e2));
             }
     });
-    still("KAHRI_WALL", 72, 76, true, [](Sprite& s) {
+    still("KAHRI_WALL", [](Sprite& s) {
         // A block cut from a giant mushroom: magenta flesh with vertical fibres and pale pores.
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
@@ -207,84 +208,81 @@ void addMineralWalls(std::vector<BlockArt>& v) {
         bevel(s, 0, 0, 1.2f, 0.62f);
     });
 
-    still("LIMESTONE_BRICKS", 18, 22, true, [=](Sprite& s) { brickWall(s, limestone, hex(0x7c7462), 118); });
+    still("LIMESTONE_BRICKS", [=](Sprite& s) { brickWall(s, limestone, hex(0x7c7462), 118); });
     const Tones sandBricks{hex(0xf6d8a0), hex(0xe2b67c), hex(0xb88450), hex(0xd6a86c)};
-    still("SANDSTONE_BRICKS", 59, 62, true, [=](Sprite& s) { brickWall(s, sandBricks, hex(0x8e6a44), 159); });
-    still("BASALT_BRICKS", 67, 70, true, [=](Sprite& s) { brickWall(s, basalt, hex(0x17161a), 167); });
-    still("GRANITE_BRICKS", 109, 110, true, [=](Sprite& s) { brickWall(s, granite, hex(0x443c3e), 209); });
-    still("SNOW_BRICKS", 121, 122, true, [=](Sprite& s) { brickWall(s, snow, hex(0x8a9cc0), 221); });
+    still("SANDSTONE_BRICKS", [=](Sprite& s) { brickWall(s, sandBricks, hex(0x8e6a44), 159); });
+    still("BASALT_BRICKS", [=](Sprite& s) { brickWall(s, basalt, hex(0x17161a), 167); });
+    still("GRANITE_BRICKS", [=](Sprite& s) { brickWall(s, granite, hex(0x443c3e), 209); });
+    still("SNOW_BRICKS", [=](Sprite& s) { brickWall(s, snow, hex(0x8a9cc0), 221); });
 
     // Lamps: the unlit block and its lit form in the next column; lit lamps glow in their light's colour.
     struct LampPair {
         const char* unlit;
         const char* lit;
-        int id, column;
         Tones stone;
         Rgba glow;
     };
     const LampPair lamps[] = {
-        {"LIMESTONE_LAMP", "LIT_LIMESTONE_LAMP", 28, 32, limestone, hex(0xfff6c8)},
-        {"SANDSTONE_LAMP", "LIT_SANDSTONE_LAMP", 30, 34, sandstone, hex(0xffd2a8)},
-        {"KOBATINE_LAMP", "LIT_KOBATINE_LAMP", 32, 36, kobatine, hex(0x8c8cff)},
-        {"BASALT_LAMP", "LIT_BASALT_LAMP", 49, 52, basalt, hex(0xff9a38)},
-        {"GRANITE_LAMP", "LIT_GRANITE_LAMP", 110, 111, granite, hex(0xfff8e8)},
-        {"SNOW_LAMP", "LIT_SNOW_LAMP", 122, 123, snow, hex(0x38f0f8)},
+        {"LIMESTONE_LAMP", "LIT_LIMESTONE_LAMP", limestone, hex(0xfff6c8)},
+        {"SANDSTONE_LAMP", "LIT_SANDSTONE_LAMP", sandstone, hex(0xffd2a8)},
+        {"KOBATINE_LAMP", "LIT_KOBATINE_LAMP", kobatine, hex(0x8c8cff)},
+        {"BASALT_LAMP", "LIT_BASALT_LAMP", basalt, hex(0xff9a38)},
+        {"GRANITE_LAMP", "LIT_GRANITE_LAMP", granite, hex(0xfff8e8)},
+        {"SNOW_LAMP", "LIT_SNOW_LAMP", snow, hex(0x38f0f8)},
     };
     for (const LampPair& l : lamps) {
         Tones stone = l.stone;
         Rgba glow = l.glow;
-        int seed = 300 + l.id;
-        v.push_back(wall(l.unlit, l.id, l.column, 1, 1, true, false,
+        // The unlit lamp's identifier seeds both forms' stone pattern, so the lit lamp looks the same.
+        int seed = 300 + blockIdByName(1, l.unlit);
+        v.push_back(wall(l.unlit, false,
                          [=](Sprite& s, int) { lamp(s, stone, false, glow, 0, seed); }));
-        v.push_back(wall(l.lit, l.id + 1, l.column + 1, 1, 1, true, true,
+        v.push_back(wall(l.lit, true,
                          [=](Sprite& s, int f) { lamp(s, stone, true, glow, f, seed); }));
     }
 
     // Ore clumps.
     struct Ore {
         const char* name;
-        int id, column;
         Rgba bright, dark;
     };
     const Ore ores[] = {
-        {"BRONZE_CLUMP", 19, 23, hex(0xe8a458), hex(0xa0642a)},
-        {"ALUMINIUM_CLUMP", 20, 24, hex(0xf4f8ff), hex(0xaab6c6)},
-        {"IRON_CLUMP", 21, 25, hex(0xe6c2a4), hex(0xa8502c)},
-        {"COBALT_CLUMP", 23, 27, hex(0x4a7cff), hex(0x2238b0)},
-        {"NICKEL_CLUMP", 24, 28, hex(0xd8ecc0), hex(0x7e9a72)},
-        {"SILICON_CLUMP", 39, 42, hex(0xa8bce8), hex(0x4a5678)},
-        {"TUNGSTEN_CLUMP", 40, 43, hex(0xe0e4f0), hex(0x34363e)},
-        {"GOLD_CLUMP", 60, 63, hex(0xffdc40), hex(0xc8901a)},
+        {"BRONZE_CLUMP", hex(0xe8a458), hex(0xa0642a)},
+        {"ALUMINIUM_CLUMP", hex(0xf4f8ff), hex(0xaab6c6)},
+        {"IRON_CLUMP", hex(0xe6c2a4), hex(0xa8502c)},
+        {"COBALT_CLUMP", hex(0x4a7cff), hex(0x2238b0)},
+        {"NICKEL_CLUMP", hex(0xd8ecc0), hex(0x7e9a72)},
+        {"SILICON_CLUMP", hex(0xa8bce8), hex(0x4a5678)},
+        {"TUNGSTEN_CLUMP", hex(0xe0e4f0), hex(0x34363e)},
+        {"GOLD_CLUMP", hex(0xffdc40), hex(0xc8901a)},
     };
     for (const Ore& o : ores) {
         Rgba bright = o.bright, dark = o.dark;
-        still(o.name, o.id, o.column, false, [=](Sprite& s) { clump(s, bright, dark); });
+        still(o.name, [=](Sprite& s) { clump(s, bright, dark); });
     }
 
     // Gem clumps and the portstones made from them.
     struct GemKind {
         const char* clumpName;
-        int clumpId, clumpColumn;
         const char* stoneName;
-        int stoneId, stoneColumn;
         Gem gem;
     };
     const GemKind gems[] = {
-        {"QUARTZ_CLUMP", 80, 80, "QUARTZ_PORTSTONE", 86, 86, {hex(0xf6f6fa), hex(0xb8bccc)}},
-        {"AMETHYST_CLUMP", 81, 81, "AMETHYST_PORTSTONE", 87, 87, {hex(0xd096ff), hex(0x8040c0)}},
-        {"PERIDOT_CLUMP", 82, 82, "PERIDOT_PORTSTONE", 88, 88, {hex(0xd4f060), hex(0x7c9e22)}},
-        {"SAPPHIRE_CLUMP", 83, 83, "SAPPHIRE_PORTSTONE", 89, 89, {hex(0x5c90ff), hex(0x2240b8)}},
-        {"TOURMALINE_CLUMP", 84, 84, "TOURMALINE_PORTSTONE", 90, 90, {hex(0xff74c8), hex(0xb02c86)}},
-        {"DIAMOND_CLUMP", 85, 85, "DIAMOND_PORTSTONE", 91, 91, {hex(0xd8fcff), hex(0x78d0e4)}},
+        {"QUARTZ_CLUMP", "QUARTZ_PORTSTONE", {hex(0xf6f6fa), hex(0xb8bccc)}},
+        {"AMETHYST_CLUMP", "AMETHYST_PORTSTONE", {hex(0xd096ff), hex(0x8040c0)}},
+        {"PERIDOT_CLUMP", "PERIDOT_PORTSTONE", {hex(0xd4f060), hex(0x7c9e22)}},
+        {"SAPPHIRE_CLUMP", "SAPPHIRE_PORTSTONE", {hex(0x5c90ff), hex(0x2240b8)}},
+        {"TOURMALINE_CLUMP", "TOURMALINE_PORTSTONE", {hex(0xff74c8), hex(0xb02c86)}},
+        {"DIAMOND_CLUMP", "DIAMOND_PORTSTONE", {hex(0xd8fcff), hex(0x78d0e4)}},
     };
     for (const GemKind& g : gems) {
         Gem gem = g.gem;
-        v.push_back(wall(g.clumpName, g.clumpId, g.clumpColumn, 1, 1, false, true,
+        v.push_back(wall(g.clumpName, true,
                          [=](Sprite& s, int f) { gemClump(s, gem, f); }));
-        v.push_back(wall(g.stoneName, g.stoneId, g.stoneColumn, 1, 2, false, true,
+        v.push_back(wall(g.stoneName, true,
                          [=](Sprite& s, int f) { portstone(s, gem, f); }));
     }
-    v.push_back(wall("TOURMALINE_STEPTRAP", 113, 114, 1, 1, false, true, [](Sprite& s, int f) {
+    v.push_back(wall("TOURMALINE_STEPTRAP", true, [](Sprite& s, int f) {
         // Tourmaline spikes set in a low stone plate.
         static const float shine[4] = {1.0f, 1.12f, 1.0f, 0.9f};
         const Palette p{{'C', scale(hex(0xff74c8), shine[f])}, {'c', hex(0xb02c86)}, {'l', hex(0xb0aaae)},
@@ -304,7 +302,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     }));
 
     // Rock formations and ice.
-    still("STALAGMITE", 17, 21, false, [](Sprite& s) {
+    still("STALAGMITE", [](Sprite& s) {
         const Palette p{{'l', hex(0xeae4d2)}, {'m', hex(0xc0b8a0)}, {'d', hex(0x8e8670)}, {'k', hex(0x6a624e)}};
         paint(s, 0, 0,
               {"...l....",
@@ -317,7 +315,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
                "kkkkkkkk"},
               p);
     });
-    still("GRANITE_BOULDER", 112, 113, false, [](Sprite& s) {
+    still("GRANITE_BOULDER", [](Sprite& s) {
         const Palette p{{'l', hex(0xc8baba)}, {'m', hex(0x9a8c8c)}, {'d', hex(0x6a5e60)}, {'k', hex(0x3e3638)}};
         paint(s, 0, 0,
               {"........",
@@ -338,7 +336,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     });
     const Palette ice{{'W', hex(0xf4ffff, 240)}, {'L', hex(0xaee4f6, 225)}, {'c', hex(0x6eaedc, 230)},
                       {'k', hex(0x4a86b8, 235)}};
-    v.push_back(wall("LARGE_ICICLE", 119, 120, 1, 2, false, false, [ice](Sprite& s, int) {
+    v.push_back(wall("LARGE_ICICLE", false, [ice](Sprite& s, int) {
         // A tall ice spire rising from the snow, with a smaller one at its foot.
         paint(s, 0, 0,
               {"........",
@@ -359,7 +357,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
                "kkkkkkkk"},
               ice);
     }));
-    v.push_back(wall("SMALL_ICICLE", 120, 121, 1, 1, false, false, [ice](Sprite& s, int) {
+    v.push_back(wall("SMALL_ICICLE", false, [ice](Sprite& s, int) {
         paint(s, 0, 0,
               {"........",
                "...W....",
@@ -373,7 +371,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
     }));
 
     // Wires (see the note at wirePalette).
-    v.push_back(wall("VERTICAL_WIRE", 74, 78, 1, 1, false, false, [](Sprite& s, int) {
+    v.push_back(wall("VERTICAL_WIRE", false, [](Sprite& s, int) {
         paint(s, 0, 0,
               {"..kCCk..",
                "..kcCk..",
@@ -385,8 +383,8 @@ void addMineralWalls(std::vector<BlockArt>& v) {
                "..kCCk.."},
               wirePalette);
     }));
-    v.push_back(sharedWall("HORIZONTAL_WIRE", 75, 78, 1, 1, false));
-    v.push_back(wall("NORTH_EAST_WIRE", 76, 79, 1, 1, false, false, [](Sprite& s, int) {
+    v.push_back(sharedWall("HORIZONTAL_WIRE"));
+    v.push_back(wall("NORTH_EAST_WIRE", false, [](Sprite& s, int) {
         paint(s, 0, 0,
               {"........",
                "........",
@@ -398,12 +396,12 @@ void addMineralWalls(std::vector<BlockArt>& v) {
                "..kCCk.."},
               wirePalette);
     }));
-    v.push_back(sharedWall("SOUTH_EAST_WIRE", 77, 79, 1, 1, false));
-    v.push_back(sharedWall("SOUTH_WEST_WIRE", 78, 79, 1, 1, false));
-    v.push_back(sharedWall("NORTH_WEST_WIRE", 79, 79, 1, 1, false));
+    v.push_back(sharedWall("SOUTH_EAST_WIRE"));
+    v.push_back(sharedWall("SOUTH_WEST_WIRE"));
+    v.push_back(sharedWall("NORTH_WEST_WIRE"));
 
     // Devices.
-    still("ARIDIS_LOOTBOX", 22, 26, true, [](Sprite& s) {
+    still("ARIDIS_LOOTBOX", [](Sprite& s) {
         // A chest of pale Aridis wood with iron bands and a gold lock, filling its cell.
         const Palette p{{'k', hex(0x4a3a26)}, {'W', hex(0xe2cc96)}, {'w', hex(0xbea270)}, {'v', hex(0x96804e)},
                         {'i', hex(0x5a5c66)}, {'I', hex(0x8a8e9a)}, {'Y', hex(0xffd84a)}, {'y', hex(0xb08a1e)}};
@@ -418,7 +416,7 @@ void addMineralWalls(std::vector<BlockArt>& v) {
                "IkkkkkkI"},
               p);
     });
-    still("NICKEL_BATTERY", 73, 77, true, [](Sprite& s) {
+    still("NICKEL_BATTERY", [](Sprite& s) {
         // A nickel cell: metal casing, two terminals on top and a plus sign on the label.
         const Palette p{{'k', hex(0x2e3436)}, {'s', hex(0xd8e0dc)}, {'m', hex(0x8a9690)}, {'g', hex(0x6a9c80)},
                         {'G', hex(0x9ccab0)}, {'P', hex(0xf0fff4)}, {'d', hex(0x3e5e4c)}};

@@ -68,12 +68,12 @@ void tier(Sprite& s, float cx, int top, int bottom, float wTop, float wBottom, i
 }  // namespace
 
 void addPlantWalls(std::vector<BlockArt>& v) {
-    auto still = [&](const char* name, int id, int column, int w, int h, std::function<void(Sprite&)> draw) {
-        v.push_back(wall(name, id, column, w, h, false, false, [draw](Sprite& s, int) { draw(s); }));
+    auto still = [&](const char* name, std::function<void(Sprite&)> draw) {
+        v.push_back(wall(name, false, [draw](Sprite& s, int) { draw(s); }));
     };
 
     // ---- grass, weeds, herbs --------------------------------------------------------------------
-    still("SHALLAND_GRASS", 2, 3, 1, 1, [](Sprite& s) {
+    still("SHALLAND_GRASS", [](Sprite& s) {
         paint(s, 0, 0,
               {"........",
                "........",
@@ -85,7 +85,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "kdgddgdk"},
               leafy);
     });
-    still("ARIDIS_GRASS", 4, 5, 1, 1, [](Sprite& s) {
+    still("ARIDIS_GRASS", [](Sprite& s) {
         const Palette p{{'G', hex(0xf0e69a)}, {'g', hex(0xcabc62)}, {'d', hex(0x908232)}, {'k', hex(0x6a5e24)}};
         paint(s, 0, 0,
               {"........",
@@ -98,7 +98,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "kdgddgdk"},
               p);
     });
-    still("REDWOOD_WEEDS", 8, 10, 1, 1, [](Sprite& s) {
+    still("REDWOOD_WEEDS", [](Sprite& s) {
         const Palette p{{'G', hex(0x6eae4c)}, {'g', hex(0x3e7e36)}, {'d', hex(0x2a5a2a)}, {'r', hex(0xa04a2c)}};
         paint(s, 0, 0,
               {"........",
@@ -111,7 +111,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".ddgddd."},
               p);
     });
-    still("SUBTERRIN_HERBS", 95, 95, 1, 1, [](Sprite& s) {
+    still("SUBTERRIN_HERBS", [](Sprite& s) {
         // Pale cave herbs that grow on moss without sunlight.
         const Palette p{{'W', hex(0xe0fff4)}, {'G', hex(0xa0e8d4)}, {'g', hex(0x62b4a4)}, {'d', hex(0x36786e)}};
         paint(s, 0, 0,
@@ -125,7 +125,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "..dgdd.."},
               p);
     });
-    still("ARCTIC_HERBS", 118, 119, 1, 1, [](Sprite& s) {
+    still("ARCTIC_HERBS", [](Sprite& s) {
         // Frost-tipped blue-green tufts.
         const Palette p{{'W', hex(0xf6fcff)}, {'g', hex(0x7ab4aa)}, {'d', hex(0x4a807a)}, {'k', hex(0x33605c)}};
         paint(s, 0, 0,
@@ -139,7 +139,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "kdkddkdk"},
               p);
     });
-    still("FERN", 45, 48, 1, 1, [](Sprite& s) {
+    still("FERN", [](Sprite& s) {
         const Palette p{{'G', hex(0x62d49a)}, {'g', hex(0x228a5e)}, {'d', hex(0x145a3e)}};
         paint(s, 0, 0,
               {"........",
@@ -154,9 +154,9 @@ void addPlantWalls(std::vector<BlockArt>& v) {
     });
 
     // ---- bushes and trees -----------------------------------------------------------------------
-    still("SHALLAND_BUSH", 3, 4, 1, 2, shallandBush);
-    v.push_back(sharedWall("IMMINENT_BLUEBERRY_BUSH", 34, 4, 1, 2, false));
-    still("BLUEBERRY_BUSH", 35, 38, 1, 2, [](Sprite& s) {
+    still("SHALLAND_BUSH", shallandBush);
+    v.push_back(sharedWall("IMMINENT_BLUEBERRY_BUSH"));
+    still("BLUEBERRY_BUSH", [](Sprite& s) {
         shallandBush(s);
         const Rgba berry = hex(0x3a48d8), shine = hex(0x9aa8ff);
         const int at[][2] = {{2, 6}, {5, 7}, {1, 9}, {4, 10}, {6, 9}, {3, 12}, {6, 12}};
@@ -165,7 +165,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
             s.set(b[0], b[1] - 1, shine);
         }
     });
-    still("BEEHIVE_BUSH", 65, 68, 1, 2, [](Sprite& s) {
+    still("BEEHIVE_BUSH", [](Sprite& s) {
         shallandBush(s);
         // An empty grey-tan hive hanging in the bush.
         const Palette p{{'h', hex(0xb4a276)}, {'H', hex(0xd6c698)}, {'s', hex(0x8a7a52)}, {'k', hex(0x3a3020)}};
@@ -178,7 +178,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".hs."},
               p);
     });
-    still("HONEY_BEEHIVE_BUSH", 66, 69, 1, 2, [](Sprite& s) {
+    still("HONEY_BEEHIVE_BUSH", [](Sprite& s) {
         shallandBush(s);
         // A golden hive full of honey, dripping.
         const Palette p{{'h', hex(0xeab030)}, {'H', hex(0xffd868)}, {'s', hex(0xb07818)}, {'k', hex(0x4a2c08)},
@@ -194,7 +194,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "..y."},
               p);
     });
-    still("ARIDIS_BUSH", 5, 6, 1, 3, [](Sprite& s) {
+    still("ARIDIS_BUSH", [](Sprite& s) {
         // A tall, sparse desert shrub with olive leaf clusters on a twisted stem.
         const Palette p{{'o', hex(0x7e9434)}, {'O', hex(0xb4c45a)}, {'d', hex(0x4e5e20)}, {'b', hex(0x5a3e24)},
                         {'B', hex(0x7e5834)}};
@@ -225,7 +225,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".bb..bb."},
               p);
     });
-    still("COFFEE_BUSH", 44, 47, 1, 3, [](Sprite& s) {
+    still("COFFEE_BUSH", [](Sprite& s) {
         // A tall, dense bush of dark glossy leaves with red coffee cherries.
         const Palette p{{'g', hex(0x2f8a3a)}, {'G', hex(0x58b852)}, {'d', hex(0x1c5a28)}, {'R', hex(0xe0402c)},
                         {'r', hex(0x8a1c14)}, {'b', hex(0x5a3a22)}};
@@ -260,7 +260,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                 if (s.get(x, y) == hex(0xe0402c) && y + 1 < 24 && s.get(x, y + 1).a && noise01(x, y, 44) < 0.5f)
                     s.set(x, y + 1, hex(0x8a1c14));
     });
-    still("REDWOOD_TREE", 9, 11, 2, 4, [](Sprite& s) {
+    still("REDWOOD_TREE", [](Sprite& s) {
         // A tall conifer: red-brown trunk with roots, three tiers of dark needles.
         const Rgba barkL = hex(0xc0603e), bark = hex(0x94402a), barkD = hex(0x5e2416);
         for (int y = 17; y < 32; ++y)
@@ -277,7 +277,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
         tier(s, 8.0f, 5, 14, 2.0f, 6.5f, 91);
         tier(s, 8.0f, 11, 21, 3.0f, 8.0f, 92);
     });
-    still("REDWOOD_LOG", 10, 13, 2, 1, [](Sprite& s) {
+    still("REDWOOD_LOG", [](Sprite& s) {
         // A felled trunk lying on the ground, its cut end showing the rings.
         const Rgba barkL = hex(0xc0603e), bark = hex(0x94402a), barkD = hex(0x5e2416), k = hex(0x3a160c);
         for (int y = 2; y < 8; ++y)
@@ -298,7 +298,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".kkk."},
               p);
     });
-    still("AGAVE", 7, 8, 2, 1, [](Sprite& s) {
+    still("AGAVE", [](Sprite& s) {
         // A desert rosette of thick, pointed blue-green leaves.
         const Palette p{{'L', hex(0x9ad6c0)}, {'l', hex(0x5e9e8c)}, {'d', hex(0x3a6a5c)}, {'t', hex(0xc8a040)}};
         paint(s, 0, 0,
@@ -312,7 +312,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "...dddddddddd..."},
               p);
     });
-    still("CACTUS_STEPTRAP", 56, 59, 1, 1, [](Sprite& s) {
+    still("CACTUS_STEPTRAP", [](Sprite& s) {
         // Low barrel cacti bristling with pale spines, hidden in the sand.
         const Palette p{{'G', hex(0x6ec060)}, {'g', hex(0x3a8a3e)}, {'d', hex(0x24602c)}, {'w', hex(0xfff6d8)}, {'k', hex(0x8a7a4a)}};
         paint(s, 0, 0,
@@ -326,7 +326,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".kdddkdd"},
               p);
     });
-    v.push_back(wall("JUNGLEGEM_TREE", 99, 99, 2, 2, false, true, [](Sprite& s, int f) {
+    v.push_back(wall("JUNGLEGEM_TREE", true, [](Sprite& s, int f) {
         // A small tropical tree bearing amber gems that glitter in turn.
         const Palette p{{'G', hex(0x7ae05a)}, {'g', hex(0x38aa44)}, {'d', hex(0x227a34)}, {'b', hex(0x7a5030)},
                         {'B', hex(0xa8764a)}, {'A', hex(0xffb42c)}, {'a', hex(0xc07410)}};
@@ -354,8 +354,8 @@ void addPlantWalls(std::vector<BlockArt>& v) {
     }));
 
     // ---- flowers and water plants ---------------------------------------------------------------
-    auto poppy = [&](const char* name, int id, int column, Rgba petal, Rgba petalDark) {
-        still(name, id, column, 1, 1, [=](Sprite& s) {
+    auto poppy = [&](const char* name, Rgba petal, Rgba petalDark) {
+        still(name, [=](Sprite& s) {
             const Palette p{{'R', petal}, {'r', petalDark}, {'k', hex(0x2a1a1e)}, {'g', hex(0x3e9a40)},
                             {'G', hex(0x76cc5a)}};
             paint(s, 0, 0,
@@ -370,9 +370,9 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                   p);
         });
     };
-    poppy("RED_POPPY", 101, 102, hex(0xf0402c), hex(0xa8201a));
-    poppy("PURPLE_POPPY", 102, 103, hex(0xb866f0), hex(0x7430b0));
-    still("VIVO_ORCHID", 46, 49, 1, 1, [](Sprite& s) {
+    poppy("RED_POPPY", hex(0xf0402c), hex(0xa8201a));
+    poppy("PURPLE_POPPY", hex(0xb866f0), hex(0x7430b0));
+    still("VIVO_ORCHID", [](Sprite& s) {
         const Palette p{{'P', hex(0xff7ad0)}, {'p', hex(0xc83a9c)}, {'Y', hex(0xfff0a0)}, {'g', hex(0x3a9a48)},
                         {'G', hex(0x6ac860)}};
         paint(s, 0, 0,
@@ -399,8 +399,8 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "..dddd.."},
               p);
     };
-    still("LILYPAD", 114, 115, 1, 1, lilypad);
-    still("BLOOMING_LILYPAD", 115, 116, 1, 1, [lilypad](Sprite& s) {
+    still("LILYPAD", lilypad);
+    still("BLOOMING_LILYPAD", [lilypad](Sprite& s) {
         lilypad(s);
         const Palette p{{'P', hex(0xffa8d0)}, {'p', hex(0xe06aa0)}, {'W', hex(0xfff0f6)}, {'Y', hex(0xffe060)}};
         paint(s, 1, 1,
@@ -413,7 +413,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
     });
 
     // ---- crops: growing (IMMINENT_) and ripe forms -------------------------------------------
-    still("IMMINENT_POTATO", 12, 16, 1, 1, [](Sprite& s) {
+    still("IMMINENT_POTATO", [](Sprite& s) {
         sprout(s, {"........",
                    "........",
                    "........",
@@ -423,7 +423,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                    "...g....",
                    "..kgk..."});
     });
-    still("POTATO", 13, 17, 1, 1, [](Sprite& s) {
+    still("POTATO", [](Sprite& s) {
         paint(s, 0, 0,
               {"..G..G..",
                ".GgG.gG.",
@@ -436,7 +436,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
               Palette{{'G', hex(0x8fe060)}, {'g', hex(0x58b040)}, {'d', hex(0x347a2c)}, {'k', hex(0x5a3c20)},
                       {'p', hex(0xb08850)}, {'P', hex(0xe0bc84)}});
     });
-    still("IMMINENT_SPINACH", 51, 54, 1, 1, [](Sprite& s) {
+    still("IMMINENT_SPINACH", [](Sprite& s) {
         sprout(s, {"........",
                    "........",
                    "........",
@@ -446,7 +446,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                    "...g....",
                    "..kgk..."});
     });
-    still("SPINACH", 52, 55, 1, 1, [](Sprite& s) {
+    still("SPINACH", [](Sprite& s) {
         const Palette p{{'G', hex(0x4cb458)}, {'g', hex(0x2a8a3a)}, {'d', hex(0x1a5a28)}, {'v', hex(0x9ae09a)}};
         paint(s, 0, 0,
               {"........",
@@ -459,7 +459,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".dgddgd."},
               p);
     });
-    still("IMMINENT_RICE", 57, 60, 1, 1, [](Sprite& s) {
+    still("IMMINENT_RICE", [](Sprite& s) {
         // Young rice shoots standing in the water.
         const Palette p{{'G', hex(0x9ae070)}, {'g', hex(0x5aa848)}, {'w', hex(0x9cc8f0, 180)}};
         paint(s, 0, 0,
@@ -473,7 +473,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "wwgwwgww"},
               p);
     });
-    still("RICE", 58, 61, 1, 1, [](Sprite& s) {
+    still("RICE", [](Sprite& s) {
         // Ripe rice: golden heads bending over green stalks.
         const Palette p{{'Y', hex(0xf6d868)}, {'y', hex(0xc8a040)}, {'g', hex(0x5aa048)}, {'G', hex(0x8ad060)},
                         {'w', hex(0x9cc8f0, 180)}};
@@ -488,7 +488,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "wwgwgwgw"},
               p);
     });
-    still("IMMINENT_ONION", 92, 92, 1, 1, [](Sprite& s) {
+    still("IMMINENT_ONION", [](Sprite& s) {
         sprout(s, {"........",
                    "........",
                    "........",
@@ -498,7 +498,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                    "....g...",
                    "...kgk.."});
     });
-    still("ONION", 93, 93, 1, 1, [](Sprite& s) {
+    still("ONION", [](Sprite& s) {
         const Palette p{{'g', hex(0x58b040)}, {'G', hex(0x8fe060)}, {'O', hex(0xc874b0)}, {'w', hex(0xf4d4ec)},
                         {'o', hex(0x84407a)}};
         paint(s, 0, 0,
@@ -512,7 +512,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "..oooo.."},
               p);
     });
-    still("IMMINENT_WATERMELON", 104, 105, 1, 1, [](Sprite& s) {
+    still("IMMINENT_WATERMELON", [](Sprite& s) {
         const Palette p{{'G', hex(0x8fe060)}, {'g', hex(0x58b040)}, {'D', hex(0x2a7a2a)}, {'L', hex(0x8ad060)}};
         paint(s, 0, 0,
               {"........",
@@ -525,7 +525,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".g..DLD."},
               p);
     });
-    still("WATERMELON", 103, 104, 1, 1, [](Sprite& s) {
+    still("WATERMELON", [](Sprite& s) {
         const Palette p{{'D', hex(0x22702a)}, {'L', hex(0x86cc5c)}, {'H', hex(0xc8f0a0)}, {'s', hex(0x6a4626)},
                         {'k', hex(0x18501e)}};
         paint(s, 0, 0,
@@ -541,7 +541,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
     });
 
     // ---- mushrooms ------------------------------------------------------------------------------
-    still("KOBATINE_MUSHROOM", 27, 31, 1, 1, [](Sprite& s) {
+    still("KOBATINE_MUSHROOM", [](Sprite& s) {
         // A glowing blue cave mushroom.
         const Palette p{{'B', hex(0x4a6af0)}, {'b', hex(0x7a9aff)}, {'L', hex(0xc8e4ff)}, {'d', hex(0x2a3aa0)},
                         {'w', hex(0xdce4f4)}, {'s', hex(0xa0aac8)}};
@@ -556,7 +556,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "..wwss.."},
               p);
     });
-    still("SMALL_KAHRI_MUSHROOM", 68, 71, 1, 1, [](Sprite& s) {
+    still("SMALL_KAHRI_MUSHROOM", [](Sprite& s) {
         paint(s, 0, 0,
               {"........",
                "........",
@@ -568,7 +568,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "..wwss.."},
               kahri);
     });
-    still("KAHRI_MUSHROOM_BUNDLE", 69, 72, 1, 1, [](Sprite& s) {
+    still("KAHRI_MUSHROOM_BUNDLE", [](Sprite& s) {
         paint(s, 0, 0,
               {"....cCc.",
                "...cSCCc",
@@ -580,7 +580,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                "wwsswwss"},
               kahri);
     });
-    still("LARGE_KAHRI_MUSHROOM", 70, 73, 1, 2, [](Sprite& s) {
+    still("LARGE_KAHRI_MUSHROOM", [](Sprite& s) {
         paint(s, 0, 0,
               {"........",
                "........",
@@ -600,7 +600,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
                ".wwssss."},
               kahri);
     });
-    still("OMINOUS_KAHRI_MUSHROOM", 71, 74, 2, 3, [](Sprite& s) {
+    still("OMINOUS_KAHRI_MUSHROOM", [](Sprite& s) {
         // A towering, dark mushroom with glowing spots and a thick pale stem.
         const Rgba cap = hex(0x5a1a4a), capL = hex(0x84306a), capD = hex(0x3a0e30), glow = hex(0xff70c0),
                    gill = hex(0x2a0a22), stem = hex(0xd8c8dc), stemD = hex(0x9a88a4), stemL = hex(0xf0e6f4);
@@ -628,7 +628,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
         s.set(3, 23, stem);
         s.set(12, 23, stemD);
     });
-    still("CHAMPIGNON", 116, 117, 1, 1, [](Sprite& s) {
+    still("CHAMPIGNON", [](Sprite& s) {
         // White button mushrooms.
         const Palette p{{'W', hex(0xfaf6f0)}, {'w', hex(0xdcd2c4)}, {'s', hex(0xb0a494)}, {'k', hex(0x7a6e62)}};
         paint(s, 0, 0,
@@ -643,7 +643,7 @@ void addPlantWalls(std::vector<BlockArt>& v) {
               p);
     });
 
-    still("CALCIUM_WEAVINGS", 43, 46, 1, 1, [](Sprite& s) {
+    still("CALCIUM_WEAVINGS", [](Sprite& s) {
         // A chalky white web spun by the weavers: spokes, two rings and a cocoon at the hub.
         const Rgba spoke = hex(0xf4f0e6), ring = hex(0xd2cab8), hub = hex(0xfffcf4);
         for (int y = 0; y < 7; ++y)

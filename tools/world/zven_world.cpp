@@ -22,7 +22,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "atomic_file.h"
+#include "bridge/file_io.h"
 #include "map_palette.h"
 #include "worldgen/world_generator.h"
 
@@ -102,7 +102,7 @@ int dump(int argc, char** argv) {
             for (int layer = 0; layer < 2; ++layer) putLE16(bytes, field->block[x][y][layer]);
 
     std::string error;
-    if (!writeFileAtomically(argv[6], bytes, &error)) {
+    if (!writeFileAtomically(argv[6], bytes.data(), bytes.size(), 0666, &error)) {
         std::fprintf(stderr, "zven-world: %s\n", error.c_str());
         return 1;
     }
@@ -159,7 +159,7 @@ int map(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!writeFileAtomically(argv[8], png, &error)) {
+    if (!writeFileAtomically(argv[8], png.data(), png.size(), 0666, &error)) {
         std::fprintf(stderr, "zven-world: %s\n", error.c_str());
         return 1;
     }
