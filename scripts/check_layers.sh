@@ -23,5 +23,14 @@ for low in "${!forbidden[@]}"; do
     status=1
   fi
 done
+# The game server may use the shared data, the generator and the packet code, never client code.
+if [ -d server ]; then
+  if hits=$(grep -rn -E "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"](world|render|audio|ui)/|^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]net/" server \
+      | grep -v -E "[<\"]net/(packet|wire_reader|wire_writer)\.h[>\"]"); then
+    echo "check_layers: server/ includes client code:"
+    echo "$hits"
+    status=1
+  fi
+fi
 [ $status -eq 0 ] && echo "check_layers: no upward includes"
 exit $status

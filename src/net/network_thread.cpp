@@ -51,6 +51,12 @@ void printLine(const char* line) {
     std::fflush(stdout);
 }
 
+// The nonsense report, flushed at once like every other line of this thread.
+void reportNonsense(int code) {
+    nonsense(code);
+    std::fflush(stdout);
+}
+
 enum wait_e : int { WAIT_READY = 0, WAIT_TIMEOUT = 1, WAIT_STOPPED = 2 };
 
 // Waits until `sock` has a datagram or `timeout` has passed, in slices short enough to notice a
@@ -152,7 +158,7 @@ void generateRequestedField() {
     {
         std::lock_guard<std::mutex> lock(worldMutex);
         if (!autSeed) {
-            nonsense(2101);
+            reportNonsense(2101);
             return;
         }
         const own_field_t own = ownField();
@@ -230,7 +236,7 @@ void changeBlock(const block_l& change) {
         if (change.zone != own.zone) return;
         int lclX = 0, lclY = 0;
         if (!windowCellOf(change.fldX, change.fldY, own.fldX, own.fldY, lclX, lclY)) {
-            nonsense(2042);
+            reportNonsense(2042);
             return;
         }
         const int layer = change.layer;  // 0 or 1, and the tile inside the field: checked by the gate
@@ -270,7 +276,10 @@ void receiveSeed(std::int32_t seed) {
 
 bool dispatch(const server_message_t& message) {
     switch (message.type) {
-        case SM_CLOSE: printLine("> Connection closed: Remote"); return false;
+        case SM_CLOSE:
+            printLine("> Connection closed: Remote");
+            recordFailureLine("> Connection closed: Remote");
+            return false;
         case SM_REMOVE_ENTITY: removeEntity(message.removeSL); break;
         case SM_ENTITY_RELOAD: {
             {
@@ -324,8 +333,10 @@ struct attempt_t {
     bool socketOpen = false;
 };
 
+// A failure line goes to standard output and to the start screen.
 bool fail(const char* line) {
     printLine(line);
+    recordFailureLine(line);
     return false;
 }
 
@@ -411,9 +422,8 @@ bool handshake(attempt_t& attempt) {
             std::fflush(stdout);
             break;
         case IDENTITY_REFUSED: {
-            std::printf("> Connection Failed: Identity file %s is unusable (%s)\n", path.c_str(), problem.c_str());
-            std::fflush(stdout);
-            return false;
+            const std::string line = "> Connection Failed: Identity file " + path + " is unusable (" + problem + ")";
+            return fail(line.c_str());
         }
     }
     {
@@ -456,6 +466,7 @@ bool handshake(attempt_t& attempt) {
         forceSegments = false;
         request = segmentSF;
     }
+    lastDatagramUs.store(steadyMicros());
     pMenu->store(INGAME_MENU);
     pConnection->store(CONNECTED_NET);
     sendFieldRequest(request);
@@ -488,8 +499,8 @@ void retryLostRequest() {
 void receiveLoop() {
     const int sock = sockSF->load();
     // One byte more than the largest datagram, so a longer one shows its length and is dropped.
-    static thread_local std::uint8_t buffer[MAX_DATAGRAM_SZ + 1];
-    static thread_local incoming_t incoming;
+    std::uint8_t buffer[MAX_DATAGRAM_SZ + 1];
+    incoming_t incoming;
     while (true) {
         if (pConnection->load() != CONNECTED_NET || !pRun->load()) {
             sendClientMessage(writeLeave(), &clientSelf);
@@ -508,6 +519,7 @@ void receiveLoop() {
             const ssize_t got = recvfrom(sock, buffer, sizeof buffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
                                          &fromSZ);
             if (got >= 0 && isServerSource(from, fromSZ, clientSelf)) {
+                lastDatagramUs.store(steadyMicros());
                 readDatagram(buffer, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buffer),
                              clientSelf.uuid, incoming);
                 if (static_cast<std::size_t>(got) > MAX_DATAGRAM_SZ) incoming.kind = IN_DROPPED;
@@ -547,7 +559,7 @@ bool applyIncoming(const incoming_t& incoming) {
         case IN_SEGMENT: receiveSegment(incoming.segment); break;
         case IN_MISFIT_SEGMENT: relocate(); break;
         case IN_DROPPED:
-            if (incoming.reportCode != 0) nonsense(incoming.reportCode);
+            if (incoming.reportCode != 0) reportNonsense(incoming.reportCode);
             break;
     }
     return true;

@@ -112,11 +112,50 @@ void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
 }
 
 void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, int layer) {
+    // Each vertex is shared by four quads: its light (the brightest of the four cells around it)
+    // and whether any of those cells is shaded are found once per vertex, then handed to the four
+    // quads. Vertex (vx, vy) is the corner between cells vx - 1 .. vx and vy - 1 .. vy of the field.
+    static float vertexLight[FIELD_SIZE + 1][FIELD_SIZE + 1][3];
+    static bool vertexShade[FIELD_SIZE + 1][FIELD_SIZE + 1];
+    const int baseX = lclX * FIELD_SIZE, baseY = lclY * FIELD_SIZE;
+    for (int vx = 0; vx <= FIELD_SIZE; ++vx) {
+        const int x0 = std::max(baseX + vx - 1, 0), x1 = std::min(baseX + vx, LAST);
+        for (int vy = 0; vy <= FIELD_SIZE; ++vy) {
+            const int y0 = std::max(baseY + vy - 1, 0), y1 = std::min(baseY + vy, LAST);
+            const light_t &a = map[x0][y0], &b = map[x1][y0], &c = map[x0][y1], &d = map[x1][y1];
+            float* out = vertexLight[vx][vy];
+            out[0] = std::max(std::max(d.red, b.red), std::max(c.red, a.red));
+            out[1] = std::max(std::max(d.green, b.green), std::max(c.green, a.green));
+            out[2] = std::max(std::max(d.blue, b.blue), std::max(c.blue, a.blue));
+            vertexShade[vx][vy] = a.shade || b.shade || c.shade || d.shade;
+        }
+    }
     float* mesh = fieldBF[lclX][lclY][layer];
-    for (int blockY = 0; blockY < FIELD_SIZE; ++blockY)
-        for (int blockX = 0; blockX < FIELD_SIZE; ++blockX)
-            buildQuadLight(map, mesh, quadOf(blockX, blockY), lclX * FIELD_SIZE + blockX, lclY * FIELD_SIZE + blockY,
-                           layer);
+    const bool floorLayer = layer == 0;
+    for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
+        const int mapY = baseY + blockY;
+        for (int blockX = 0; blockX < FIELD_SIZE; ++blockX) {
+            const int mapX = baseX + blockX;
+            const std::size_t quad = quadOf(blockX, blockY);
+            if (mapX == 0 || mapY == 0 || mapX == LAST || mapY == LAST) {
+                buildQuadLight(map, mesh, quad, mapX, mapY, layer);
+                continue;
+            }
+            float* out = mesh + FIELD_LIGHT_FLOAT + 12 * quad;
+            if (floorLayer && map[mapX][mapY].shade) {
+                std::fill(out, out + 12, -1.0f);
+                continue;
+            }
+            const int corners[4][2] = {{blockX, blockY}, {blockX, blockY + 1}, {blockX + 1, blockY + 1}, {blockX + 1, blockY}};
+            for (const auto& corner : corners) {
+                const float* light = vertexLight[corner[0]][corner[1]];
+                const float dim = floorLayer && vertexShade[corner[0]][corner[1]] ? 0.625f : 1.0f;
+                *out++ = light[0] * dim;
+                *out++ = light[1] * dim;
+                *out++ = light[2] * dim;
+            }
+        }
+    }
 }
 
 void renderField(int lclX, int lclY, int layerIQ) {

@@ -56,6 +56,11 @@ void resetParticles() {
 }
 
 int spawnParticle(zint_t identity, float parameter, float posX, float posY) {
+    std::lock_guard<std::mutex> lock(worldMutex);
+    return spawnParticleLocked(identity, parameter, posX, posY);
+}
+
+int spawnParticleLocked(zint_t identity, float parameter, float posX, float posY) {
     int slot = -1;
     for (std::size_t k = 0; k < PARTICLE_SLOTS; ++k) {
         if (zTime - particleBF[4 * k].initVS > PARTICLE_LIFE) {
@@ -90,7 +95,7 @@ void spawnEffectParticles(float r) {
             if (!(ent.effectTM[e].remaining > 0.0f)) continue;
             const float relX = static_cast<float>(ent.fldX - self.fldX) * FIELD_SIZE + (ent.posX - self.posX);
             const float relY = static_cast<float>(ent.fldY - self.fldY) * FIELD_SIZE + (ent.posY - self.posY);
-            spawnParticle(kind, r, relX, relY);
+            spawnParticleLocked(kind, r, relX, relY);
         }
     }
 }

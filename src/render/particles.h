@@ -7,10 +7,11 @@
 // particles stay put on the ground while the player walks) and the light at its spawn tile. A slot
 // is occupied for two seconds of zTime after its spawn; then it is free again.
 //
-// Locking: spawning reads the own entity and the light map, so its caller holds worldMutex, as
-// the world step does while it turns events into particles. A spawn only writes the CPU copy and
-// marks the slot; the particle pass uploads the marked slots (128 bytes each) after releasing the
-// lock, so no GL call happens under it.
+// Locking: spawning reads the own entity and the light map under worldMutex: spawnParticle takes
+// the lock itself (the world step calls it after releasing the lock), spawnParticleLocked is for
+// callers that already hold it (the effect-particle rule). A spawn only writes the CPU copy and
+// marks the slot; the particle pass uploads the marked slots (128 bytes each) outside the lock, so
+// no GL call happens under it and the caller needs no buffer bound.
 //
 // Main thread only.
 #pragma once
@@ -35,8 +36,11 @@ void resetParticles();
 
 // Spawns one particle of kind `identity` (1..4) with `parameter` at (posX, posY) tiles relative to
 // the player into the first free slot, lit by the light at its spawn tile; returns the slot, or -1
-// when every slot is occupied (the particle is dropped). Caller holds worldMutex.
+// when every slot is occupied (the particle is dropped). Takes worldMutex; call it without it.
 int spawnParticle(zint_t identity, float parameter, float posX, float posY);
+
+// The same for a caller that holds worldMutex.
+int spawnParticleLocked(zint_t identity, float parameter, float posX, float posY);
 
 // The effect-particle rule for one batch: for every effect that shows particles, every live entity
 // whose type can be damaged and on which that effect is active gets one particle of the effect's

@@ -9,7 +9,10 @@
 #include "bridge/shared_state.h"
 #include "net/session_state.h"
 #include "net/wire_writer.h"
+#include "render/entity_renderer.h"
+#include "render/field_renderer.h"
 #include "render/gpu_resources.h"
+#include "render/particles.h"
 #include "render/text_renderer.h"
 #include "ui/app.h"
 #include "ui/artifact_menu.h"
@@ -43,7 +46,8 @@ void takeFrameView(frame_view_t& view, double inspectX, double inspectY, bool up
 }
 
 bool serverSilent(std::int32_t connection, std::int64_t nowUs, std::int64_t lastUs) noexcept {
-    return connection == CONNECTED_NET && nowUs - lastUs > SERVER_SILENCE_US;
+    // 0: no arrival recorded yet, so nothing is known about the server's silence.
+    return connection == CONNECTED_NET && lastUs != 0 && nowUs - lastUs > SERVER_SILENCE_US;
 }
 
 bool inspectionShown(double cx, double cy, std::uint8_t currentUsage) noexcept {
@@ -73,9 +77,14 @@ void drawIngameMenu(game_loop_state& loop) {
     const bool orderDue = effectOrderDue(loop.effectSeqTM, zFactor, settings.EFFECT_REFRESH);
     takeFrameView(view, ix, iy, orderDue);
 
-    // The world passes (field, particles, entities) come first; the main program is current for
-    // everything after them.
+    // The world first: blocks, particles, entities; then the overlays on top of it. Each pass
+    // takes the world lock for its own copy; none is held here.
+    renderFieldPass();
+    renderParticlePass();
     glUseProgram(mainPS);
+    glBindVertexArray(mainVA);
+    glBindBuffer(GL_ARRAY_BUFFER, mainVB);
+    renderEntities();
     glBindVertexArray(mainVA);
     glBindBuffer(GL_ARRAY_BUFFER, mainVB);
 

@@ -16,7 +16,6 @@ namespace zven {
 // Frame-loop state of the game screens, kept across frames.
 struct game_loop_state {
     float effectSeqTM = 0.0f;    // seconds since the last effect-order update
-    float effectPartTM = 0.0f;   // seconds since the last effect-particle tick
     std::int32_t selectedArtifact = 0;  // artifact index under the cursor in the artifact menu
 };
 
@@ -28,7 +27,8 @@ void takeFrameView(frame_view_t& view, double inspectX, double inspectY, bool up
 inline constexpr std::int64_t SERVER_SILENCE_US = 10'000'000;
 inline constexpr const char* SERVER_SILENT_TEXT = "Server not responding";
 
-// True while connected and no datagram has arrived for more than SERVER_SILENCE_US.
+// True while connected and no datagram has arrived for more than SERVER_SILENCE_US since the last
+// recorded one (lastUs 0: none recorded, nothing known).
 bool serverSilent(std::int32_t connection, std::int64_t nowUs, std::int64_t lastUs) noexcept;
 
 // Whether the inspection frame is drawn: the live cursor within 0.25 of the centre on both axes

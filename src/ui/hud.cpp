@@ -50,9 +50,9 @@ bool hasEffectDepth(const entity_t& self, const field_t (&window)[3][3], std::in
     // Dominance: an effect is suppressed while any effect up its dominator chain applies. The
     // catalogue has no cycles; the depth bound keeps a faulty one from recursing forever.
     if (depth < MAX_EFFECT) {
-        for (zint_t d = e.dominator; d != NO_EFFECT && d < MAX_EFFECT; d = effect[d].dominator) {
+        zint_t d = e.dominator;
+        for (int step = 0; step < MAX_EFFECT && d != NO_EFFECT && d < MAX_EFFECT; ++step, d = effect[d].dominator) {
             if (hasEffectDepth(self, window, d, depth + 1)) return false;
-            if (d == effectSL) break;
         }
     }
     if (self.effectTM[effectSL].remaining > 0.0f) return true;

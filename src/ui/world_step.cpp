@@ -9,6 +9,7 @@
 #include "bridge/artifact_catalogue.h"
 #include "bridge/criteria_roles_effects.h"
 #include "bridge/shared_state.h"
+#include "render/particles.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -24,8 +25,9 @@ std::uint32_t osRandom32() {
 }
 
 const world_step_io clientIo{
-    nullptr,  // particles: wired by the game view once the particle pass exists
-    nullptr,
+    [](zint_t identity, float parameter, float posX, float posY) {
+        (void)spawnParticle(identity, parameter, posX, posY);  // a full buffer drops the particle
+    },
     playSound,
     stopSounds,
     zVenAudioHandle,
@@ -87,9 +89,14 @@ void stepPrivateTimers(priv_player_t& priv, const entity_t& self, float boostPen
 }
 
 void worldStep(float dt, std::int32_t menu, const world_step_io& io) {
-    event_t due[MAX_EVENT_SLOTS];
-    int dueCount = 0;
-    entity_t self;
+    // Sounds of the freed events, played once the lock is released.
+    struct pending_sound {
+        const element_t* file;
+        float relX, relY;
+    };
+    pending_sound sounds[MAX_EVENT_SLOTS];
+    int soundCount = 0;
+    const bool inGame = menu == INGAME_MENU;
     {
         std::lock_guard<std::mutex> lock(worldMutex);
         for (int s = 0; s < MAX_ENTITY; ++s) {
@@ -103,44 +110,35 @@ void worldStep(float dt, std::int32_t menu, const world_step_io& io) {
         pivotY += own.dirY * own.speed * dt;
         stepPrivateTimers(statusSelf.priv, own, wieldedBoostPenalty(own), dt);
 
-        // The events are taken out (and their slots freed) here; what they show and sound is
-        // produced after the lock is released.
         for (event_t& ev : event) {
             if (ev.subType == NO_EVENT) continue;
-            due[dueCount++] = ev;
-            ev.subType = NO_EVENT;
+            const event_t due = ev;
+            ev.subType = NO_EVENT;                  // the slot is free again
+            if (due.subType >= MAX_EVENT) continue;  // not a kind this client knows: dropped
+            const event_st& kind = eventType[due.subType];
+            const float relX = static_cast<float>(128.0 * (static_cast<double>(due.fldX) - own.fldX) +
+                                                  (due.posX - own.posX));
+            const float relY = static_cast<float>(128.0 * (static_cast<double>(due.fldY) - own.fldY) +
+                                                  (due.posY - own.posY));
+            if (kind.particle != 0 && inGame && io.spawnParticle) {
+                for (std::int32_t j = 0; j < kind.amount; ++j) {
+                    float parameter;
+                    if (kind.random) {
+                        const std::uint32_t r = io.random32 ? io.random32() : 0u;
+                        parameter = static_cast<float>(r / 4294967295.0);
+                    } else {
+                        parameter = static_cast<float>(j) / static_cast<float>(kind.amount);
+                    }
+                    io.spawnParticle(kind.particle, parameter, relX, relY);
+                }
+            }
+            if (kind.sound != nullptr) sounds[soundCount++] = {kind.sound, relX, relY};
         }
-        self = own;
     }
 
     if (io.moveListener) io.moveListener();
-
-    const bool inGame = menu == INGAME_MENU;
-    bool particlesBound = false;
-    for (int i = 0; i < dueCount; ++i) {
-        const event_t& ev = due[i];
-        if (ev.subType >= MAX_EVENT) continue;  // not a kind this client knows: dropped
-        const event_st& kind = eventType[ev.subType];
-        const float relX = static_cast<float>(128.0 * (static_cast<double>(ev.fldX) - self.fldX) +
-                                              (ev.posX - self.posX));
-        const float relY = static_cast<float>(128.0 * (static_cast<double>(ev.fldY) - self.fldY) +
-                                              (ev.posY - self.posY));
-        if (kind.particle != 0 && inGame && io.spawnParticle) {
-            if (!particlesBound && io.bindParticles) io.bindParticles();
-            particlesBound = true;
-            for (std::int32_t j = 0; j < kind.amount; ++j) {
-                float parameter;
-                if (kind.random) {
-                    const std::uint32_t r = io.random32 ? io.random32() : 0u;
-                    parameter = static_cast<float>(r / 4294967295.0);
-                } else {
-                    parameter = static_cast<float>(j) / static_cast<float>(kind.amount);
-                }
-                io.spawnParticle(kind.particle, parameter, relX, relY);
-            }
-        }
-        if (kind.sound != nullptr && io.playSound) io.playSound(kind.sound, relX, relY);
-    }
+    if (io.playSound)
+        for (int i = 0; i < soundCount; ++i) io.playSound(sounds[i].file, sounds[i].relX, sounds[i].relY);
 }
 
 void playQueuedSounds(const world_step_io& io) {

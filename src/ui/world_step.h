@@ -7,8 +7,9 @@
 // played out (particles only in the game view, sounds in every state) and their slots freed.
 // What the server sends later overwrites what this step predicted.
 //
-// Guarding: the step writes world state only under worldMutex, which it takes itself; particles
-// and sounds are produced after the lock is released, from a copy of the events it freed.
+// Guarding: the step writes world state only under worldMutex, which it takes itself. Particles are
+// spawned under it (the spawner reads the light at the spawn tile; it only marks CPU slots, which
+// the next particle pass uploads); sounds are played after it is released.
 // Main thread only (it drives the particle buffer and the listener).
 //
 // Depends on: bridge (records, catalogues, shared state), world/world_state.h.
@@ -24,8 +25,7 @@ namespace zven {
 // Where the step's output goes. The client wires these to the particle spawner, the sound engine
 // and the operating system's random source; tests record the calls. A null member is skipped.
 struct world_step_io {
-    // Called once, before the first particle of the frame, when particles will be spawned.
-    void (*bindParticles)();
+    // Called with worldMutex held.
     void (*spawnParticle)(zint_t identity, float parameter, float posX, float posY);
     void (*playSound)(const element_t* file, float relX, float relY);
     void (*stopSounds)();

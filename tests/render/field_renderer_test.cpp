@@ -4,6 +4,8 @@
 // the animated atlas, and flags raised by another thread while frames are drawn.
 #include <gtest/gtest.h>
 
+#include <cglm/cglm.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -249,6 +251,33 @@ TEST_F(FieldRenderer, VertexLightTakesTheBrightestNeighbourAndShadesFloors) {
     EXPECT_EQ(applyGradient(lightMap, mesh, 33, 10, 10, 0, 1, 1), 36u);
 }
 
+TEST_F(FieldRenderer, WholeMeshLightMatchesTheQuadByQuadRule) {
+    // A varied map: light levels and shades from a small generator, over every window field (the
+    // corner fields include the map's outer ring).
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (int x = 0; x < LIGHT_MAP_SIZE; ++x)
+        for (int y = 0; y < LIGHT_MAP_SIZE; ++y)
+            lightMap[x][y] = {static_cast<float>(next() % 11) / 10.0f, static_cast<float>(next() % 7) / 6.0f,
+                              static_cast<float>(next() % 5) / 4.0f, next() % 4 == 0};
+    static float expected[FIELD_FLOATS];
+    for (int lclX = 0; lclX < 3; ++lclX)
+        for (int lclY = 0; lclY < 3; ++lclY)
+            for (int layer = 0; layer < 2; ++layer) {
+                for (int bx = 0; bx < 128; ++bx)
+                    for (int by = 0; by < 128; ++by)
+                        buildQuadLight(lightMap, expected, quadOf(bx, by), lclX * 128 + bx, lclY * 128 + by, layer);
+                buildFieldLight(lightMap, lclX, lclY, layer);
+                const float* got = fieldBF[lclX][lclY][layer];
+                int differing = 0;
+                for (std::size_t i = FIELD_LIGHT_FLOAT; i < FIELD_FLOATS; ++i) differing += got[i] != expected[i];
+                EXPECT_EQ(differing, 0) << "field (" << lclX << ", " << lclY << ") layer " << layer;
+            }
+}
+
 TEST_F(FieldRenderer, HiddenFloorIsDrawnBlackAndTheEdgeDarker) {
     fillFloor(1, 1, PLAIN);
     lightMap[128 + 64][128 + 60].shade = true;  // a wall on tile (64, 60)
@@ -299,6 +328,37 @@ TEST_F(FieldRenderer, FourFieldsInOrderFloorsFirst) {
         EXPECT_TRUE(fieldLightTK[1][0][layer].load()) << "lower field not drawn";
         EXPECT_FALSE(fieldBlockTK[0][2][layer].load()) << "diagonal field drawn";
     }
+}
+
+TEST_F(FieldRenderer, FieldsAboveAndBelowDrawOnlyTheRowsNextToTheCentre) {
+    // Seen from far away: the whole 3 x 3 mesh (-6 .. 6) fills the view.
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) fillFloor(x, y, PLAIN);
+    raiseWhole();
+    test::useTarget(SIDE, CLEAR);
+    glUseProgram(fieldPS);
+    mat3 far;
+    glm_mat3_identity(far);
+    vec2 scale = {1.0f / 6.0f, 1.0f / 6.0f};
+    glm_scale2d(far, scale);
+    glUniformMatrix3fv(matrixFLD, 1, GL_FALSE, far[0]);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    blockUpdate = 0.0f;
+    for (int y = 0; y < 3; ++y) renderField(1, y, 0);
+    auto at = [](float meshX, float meshY) { return test::pixelAtScreen(meshX / 6.0f, meshY / 6.0f); };
+    struct Case {
+        float meshY;
+        Rgba colour;
+        const char* where;
+    };
+    const Case cases[] = {
+        {5.9f, CLEAR, "top row of the field above"},     {3.1f, CLEAR, "row 35 of the field above"},
+        {2.9f, RED, "row 28 of the field above"},        {2.1f, RED, "row 0 of the field above"},
+        {1.9f, RED, "centre field, top"},                {-1.9f, RED, "centre field, bottom"},
+        {-2.1f, RED, "row 127 of the field below"},      {-2.9f, RED, "row 99 of the field below"},
+        {-3.1f, CLEAR, "row 92 of the field below"},     {-5.9f, CLEAR, "bottom row of the field below"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(at(0.5f, c.meshY), c.colour) << c.where;
 }
 
 TEST_F(FieldRenderer, AtlasFrameFollowsTheFrameStartTime) {

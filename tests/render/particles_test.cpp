@@ -57,9 +57,9 @@ GLuint Particles::atlas = 0;
 TEST_F(Particles, SlotsStayOccupiedForTwoSeconds) {
     std::lock_guard<std::mutex> lock(worldMutex);
     zTime = 5.0f;
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(spawnParticle(1, 0.5f, 0, 0), i);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(spawnParticleLocked(1, 0.5f, 0, 0), i);
     std::vector<particle_v> before(particleBF, particleBF + PARTICLE_VERTICES);
-    EXPECT_EQ(spawnParticle(2, 0.25f, 1, 1), -1) << "full: dropped";
+    EXPECT_EQ(spawnParticleLocked(2, 0.25f, 1, 1), -1) << "full: dropped";
     EXPECT_EQ(std::memcmp(before.data(), particleBF, sizeof particleBF), 0) << "full: nothing changed";
 
     struct Case {
@@ -72,7 +72,7 @@ TEST_F(Particles, SlotsStayOccupiedForTwoSeconds) {
     const Case cases[] = {{7.0f, -1}, {7.01f, 0}};
     for (const Case& c : cases) {
         zTime = c.time;
-        EXPECT_EQ(spawnParticle(3, 0.0f, 0, 0), c.slot) << "at " << c.time << " s, slot 0 aged " << c.time - 5.0f;
+        EXPECT_EQ(spawnParticleLocked(3, 0.0f, 0, 0), c.slot) << "at " << c.time << " s, slot 0 aged " << c.time - 5.0f;
     }
 }
 
@@ -97,11 +97,7 @@ TEST_F(Particles, SpawnWritesOneSlotLitAtItsTileAndUploadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lightMap[c.cellX][c.cellY] = {0.25f, 0.5f, 0.75f, false};
-        int slot;
-        {
-            std::lock_guard<std::mutex> lock(worldMutex);
-            slot = spawnParticle(4, 0.125f, c.posX, c.posY);
-        }
+        const int slot = spawnParticle(4, 0.125f, c.posX, c.posY);
         lightMap[c.cellX][c.cellY] = {1, 1, 1, false};
         ASSERT_EQ(slot, expectedSlot++);
         for (int corner = 0; corner < 4; ++corner) {
@@ -129,10 +125,7 @@ TEST_F(Particles, SpawnWritesOneSlotLitAtItsTileAndUploadsIt) {
 
 TEST_F(Particles, NothingDrawnAfterReset) {
     // Something drawn first, so the empty picture below means something.
-    {
-        std::lock_guard<std::mutex> lock(worldMutex);
-        spawnParticle(9, 0.0f, 0, 0);  // an unknown kind: an opaque blue tile
-    }
+    spawnParticle(9, 0.0f, 0, 0);  // an unknown kind: an opaque blue tile
     pass();
     EXPECT_EQ(pixelAtTile(0, 0), (Rgba{0, 0, 255, 255}));
     zTime = 0.0f;
@@ -146,10 +139,7 @@ TEST_F(Particles, NothingDrawnAfterReset) {
 
 TEST_F(Particles, IgnitionRingIsTwiceAsWideAsHigh) {
     zTime = 10.0f;
-    {
-        std::lock_guard<std::mutex> lock(worldMutex);
-        for (int j = 0; j < 6; ++j) spawnParticle(4, static_cast<float>(j) / 6.0f, 0, 0);
-    }
+    for (int j = 0; j < 6; ++j) spawnParticle(4, static_cast<float>(j) / 6.0f, 0, 0);
     lightMap[192][192] = {1, 1, 1, false};
     zTime = 10.4f;
     pass();
@@ -169,10 +159,7 @@ TEST_F(Particles, IgnitionRingIsTwiceAsWideAsHigh) {
 
 TEST_F(Particles, ParticlesStayOnTheGroundWhileThePlayerWalks) {
     zTime = 10.0f;
-    {
-        std::lock_guard<std::mutex> lock(worldMutex);
-        spawnParticle(2, 0.5f, 0, 0);  // a shard: stays put, drawn for two seconds
-    }
+    spawnParticle(2, 0.5f, 0, 0);  // a shard: stays put, drawn for two seconds
     pass();
     EXPECT_EQ(pixelAtTile(0, 0).g, 255);
     // One second walking east at 2 tiles per second.

@@ -106,6 +106,13 @@ TEST_F(ScreensLogic, HasEffectByTimerByBoundBlockAndByDominance) {
     EXPECT_TRUE(hasEffectIn(timed, local, BURNING));
     effect[BURNING].dominator = HEALING;
     (void)hasEffectIn(timed, local, HEALING);  // must return
+    const effect_st oven = effect[OVEN];
+    effect[HEALING].dominator = OVEN;  // a cycle the effect asked about is not part of
+    effect[OVEN].dominator = BURNING;
+    effect[BURNING].dominator = OVEN;
+    timed.effectTM[BURNING].remaining = 0.0f;
+    EXPECT_TRUE(hasEffectIn(timed, local, HEALING)) << "neither dominator applies; the cycle ends";
+    effect[OVEN] = oven;
     effect[HEALING] = healing;
     effect[BURNING] = burning;
 
@@ -591,7 +598,7 @@ TEST_F(ScreensLogic, ServerSilenceAndInspectionTrigger) {
     const Case cases[] = {
         {CONNECTED_NET, 20'000'001, 10'000'000, true},  {CONNECTED_NET, 20'000'000, 10'000'000, false},
         {CONNECTED_NET, 10'500'000, 10'000'000, false}, {WAITING_NET, 90'000'000, 0, false},
-        {OFFLINE_NET, 90'000'000, 0, false},
+        {OFFLINE_NET, 90'000'000, 0, false},         {CONNECTED_NET, 90'000'000, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(serverSilent(c.connection, c.now, c.last), c.silent) << c.connection << " " << c.now;
 

@@ -26,11 +26,10 @@ struct Sound {
 };
 std::vector<Spawn> spawns;
 std::vector<Sound> sounds;
-int binds = 0, listenerMoves = 0, stops = 0;
+int listenerMoves = 0, stops = 0;
 std::uint32_t nextRandom = 0;
 
 const world_step_io recording{
-    [] { ++binds; },
     [](zint_t id, float p, float x, float y) { spawns.push_back({id, p, x, y}); },
     [](const element_t* f, float x, float y) { sounds.push_back({f, x, y}); },
     [] { ++stops; },
@@ -65,7 +64,7 @@ protected:
         pivotX = pivotY = 0.0f;
         spawns.clear();
         sounds.clear();
-        binds = listenerMoves = stops = 0;
+        listenerMoves = stops = 0;
         eventType[DECAY_EVENT] = {3, 6, false, nullptr};
         eventType[SHOOT_FLAME_EVENT] = {0, 0, false, SAMPLE};
         eventType[IGNITE_EVENT] = {4, 2, true, SAMPLE};
@@ -265,7 +264,6 @@ TEST_F(WorldStepTest, EventsBecomeParticlesInGameAndSoundsEverywhere) {
         EXPECT_FLOAT_EQ(spawns[j].x, 128.0f + 10.0f - 64.0f);
         EXPECT_FLOAT_EQ(spawns[j].y, 2.0f);
     }
-    EXPECT_EQ(binds, 1);
     EXPECT_TRUE(sounds.empty()) << "the decay event has no sound";
     EXPECT_EQ(event[4].subType, NO_EVENT) << "slot freed";
 
@@ -286,7 +284,6 @@ TEST_F(WorldStepTest, EventsInAMenuPlayTheirSoundWithoutParticles) {
     event[10] = {SHOOT_FLAME_EVENT, 10, -3, 64.0f, 0.0f};
     worldStep(0.016f, SETTINGS_MENU, recording);
     EXPECT_TRUE(spawns.empty());
-    EXPECT_EQ(binds, 0);
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_FLOAT_EQ(sounds[0].y, -64.0f) << "slot 10 first";
     EXPECT_FLOAT_EQ(sounds[1].x, -4.0f);

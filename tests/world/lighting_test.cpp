@@ -199,5 +199,48 @@ TEST(LightFlags, SquaresAreClippedToTheMap) {
     EXPECT_FALSE(lightMap[0][200].shade);
 }
 
+// Dense emitters take a faster path through computeLightMap; it must give exactly what drawing
+// every emitter's square would, also at the map's border and where classes overlap.
+TEST(ComputeLightMap, DenseEmittersMatchSquareBySquare) {
+    rules::define();
+    static lightMap_t expected;
+    const struct { const char* name; int step; int offset; } layouts[] = {
+        {"every fourth tile", 2, 0}, {"every ninth tile, shifted", 3, 1}, {"a sparse grid", 23, 5}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        rules::clearWindow();
+        for (int x = 0; x < LIGHT_MAP_SIZE; ++x)
+            for (int y = 0; y < LIGHT_MAP_SIZE; ++y) {
+                zint_t* tile = local[x / FIELD_SIZE][y / FIELD_SIZE].block[x % FIELD_SIZE][y % FIELD_SIZE];
+                if ((x + layout.offset) % layout.step != 0 || (y + layout.offset) % layout.step != 0) continue;
+                // Two classes side by side, and floors under glass in one corner.
+                tile[1] = (x / 64 + y / 64) % 2 == 0 ? rules::LAMP_WALL : rules::GLASS_WALL;
+                tile[0] = rules::GLOW_FLOOR;
+            }
+        computeLightMap(scratch, 0.05f);
+        for (int x = 0; x < LIGHT_MAP_SIZE; ++x)
+            for (int y = 0; y < LIGHT_MAP_SIZE; ++y) expected[x][y] = {0.05f, 0.05f, 0.05f, false};
+        for (int x = 0; x < LIGHT_MAP_SIZE; ++x)
+            for (int y = 0; y < LIGHT_MAP_SIZE; ++y) {
+                const zint_t* tile = local[x / FIELD_SIZE][y / FIELD_SIZE].block[x % FIELD_SIZE][y % FIELD_SIZE];
+                const block_st& wall = block[1][tile[1]];
+                expected[x][y].shade = !wall.transparent;
+                if (wall.light.range >= 2)
+                    illuminate(expected, wall.light, x, y);
+                else if (wall.transparent && block[0][tile[0]].light.range >= 2)
+                    illuminate(expected, block[0][tile[0]].light, x, y);
+            }
+        int differing = 0;
+        for (int x = 0; x < LIGHT_MAP_SIZE; ++x)
+            for (int y = 0; y < LIGHT_MAP_SIZE; ++y) {
+                const light_t& a = scratch[x][y];
+                const light_t& b = expected[x][y];
+                if (a.red != b.red || a.green != b.green || a.blue != b.blue || a.shade != b.shade) ++differing;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+    rules::clearWindow();
+}
+
 }  // namespace
 }  // namespace zven

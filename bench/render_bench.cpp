@@ -1,0 +1,146 @@
+// World-pass benchmarks. Needs an X display with OpenGL 3.3 (run under Xvfb with Mesa's software
+// renderer, see bench/CMakeLists.txt).
+//   BM_WholeMeshRebuild  positions, texture coordinates and light of one field mesh (16384 quads),
+//                        CPU only, from a generated field and a computed light map.
+//   BM_WorldPasses       CPU time of the world passes of one in-game frame: the field pass with no
+//                        pending flags, the particle pass and 500 visible entities. The GPU is
+//                        drained outside the timed region, so the figure does not wait for it.
+//                        With Mesa's software renderer the draw calls themselves run the vertex
+//                        stage and binning on this thread, so the figure includes that work.
+//   BM_WorldPassesNoDraw the same with glDrawElements replaced by a counter: the passes' own CPU
+//                        time (flag checks, copies under the lock, matrices, uniform and state
+//                        calls) without any drawing.
+#include <benchmark/benchmark.h>
+#include <glad/gl.h>
+// glad first: it provides the GL declarations GLFW would otherwise include.
+#include <GLFW/glfw3.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "bridge/catalogue.h"
+#include "bridge/entity_catalogue.h"
+#include "bridge/frame_clock.h"
+#include "bridge/shared_state.h"
+#include "render/entity_renderer.h"
+#include "render/field_renderer.h"
+#include "render/gpu_resources.h"
+#include "render/particles.h"
+#include "world/lighting.h"
+#include "world/world_state.h"
+#include "worldgen/world_generator.h"
+
+namespace zven {
+namespace {
+
+GLFWwindow* window = nullptr;
+
+long drawn = 0;
+void GLAD_API_PTR countDraw(GLenum, GLsizei, GLenum, const void*) { ++drawn; }
+
+// A hidden window with the client's GPU set-up, the catalogue, a generated and lit 3 x 3 window
+// around field (-1, 6) of seed 12345, all meshes built once. False without a display.
+bool prepareWorld() {
+    static bool ready = false, tried = false;
+    if (tried) return ready;
+    tried = true;
+    if (!glfwInit()) return false;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    window = glfwCreateWindow(256, 256, "zven bench", nullptr, nullptr);
+    if (window == nullptr) return false;
+    glfwMakeContextCurrent(window);
+    if (gladLoadGL(glfwGetProcAddress) == 0) return false;
+    prepareGpuResources();
+    libMain();
+    prepareTexturesAndUniforms();
+    installWorldRenderers();
+
+    initGenerator(12345);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+            local[x][y].zone = OVERWORLD;
+            local[x][y].fldX = x - 2;
+            local[x][y].fldY = y + 5;
+            useGenerator(&local[x][y]);
+        }
+    stopGenerator();
+    sunLight = 0.45f;
+    fillLightMap();
+    ready = true;
+    return ready;
+}
+
+void BM_WholeMeshRebuild(benchmark::State& state) {
+    if (!prepareWorld()) {
+        state.SkipWithError("no OpenGL 3.3 display");
+        return;
+    }
+    for (auto _ : state) {
+        buildFieldBlocks(local[1][1], 1, 1, 0);
+        buildFieldLight(lightMap, 1, 1, 0);
+        benchmark::DoNotOptimize(fieldBF[1][1][0][FIELD_LIGHT_FLOAT]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(FIELD_QUADS));
+}
+BENCHMARK(BM_WholeMeshRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldPasses(benchmark::State& state) {
+    if (!prepareWorld()) {
+        state.SkipWithError("no OpenGL 3.3 display");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    // The own player and count - 1 creatures of every drawn kind, all within the view.
+    std::memset(static_cast<void*>(entity), 0, sizeof entity);
+    std::memset(entityTable, 0, sizeof entityTable);
+    const int kinds[] = {SHALLAND_SNAIL, CALCIUM_WEAVER, KOBATINE_BUG, SHEEP, WISP_COLLECTIBLE, NICKEL_STAR,
+                         GOLDEN_KNIGHT, FLAME, VOENIX, WEAVER_ARROW, PLAYER};
+    for (int i = 0; i < count; ++i) {
+        entity_t& e = entity[i];
+        e.subType = static_cast<zint_t>(i == 0 ? PLAYER : kinds[i % 11]);
+        e.fldX = -1;
+        e.fldY = 6;
+        e.posX = 64.0f + static_cast<float>(i % 40) - 20.0f;
+        e.posY = 64.0f + static_cast<float>(i / 40) * 2.0f - 12.0f;
+        e.tendX = static_cast<std::int8_t>(i % 3 - 1);
+        e.damageTM = (i % 5 == 0) ? 0.5f : 0.0f;
+        e.effectTM[BURNING].remaining = (i % 50 == 1) ? 5.0f : 0.0f;
+        entityTable[i] = 1;
+    }
+    entitySelf = &entity[0];
+    for (auto& a : fieldBlockTK) for (auto& b : a) for (auto& c : b) c.store(true);
+    for (auto& a : fieldLightTK) for (auto& b : a) for (auto& c : b) c.store(true);
+    zTime = 0.0f;
+    resetParticles();
+    zTime = 1.0f;
+    zFactor = 0.016f;
+    blockUpdate = 0.0f;
+    glUseProgram(mainPS);
+    renderFieldPass();  // serves the whole-mesh flags once: the timed frames have none pending
+    glFinish();
+
+    const bool draw = state.range(1) != 0;
+    const PFNGLDRAWELEMENTSPROC realDraw = glad_glDrawElements;
+    if (!draw) glad_glDrawElements = countDraw;
+    drawn = 0;
+    for (auto _ : state) {
+        zTime += zFactor;
+        renderFieldPass();
+        renderParticlePass();
+        renderEntities();
+        state.PauseTiming();
+        glFinish();
+        state.ResumeTiming();
+    }
+    glad_glDrawElements = realDraw;
+    if (!draw) state.counters["draws_per_frame"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zven

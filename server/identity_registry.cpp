@@ -1,0 +1,82 @@
+// Identity registry; see identity_registry.h.
+#include "identity_registry.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "bridge/file_io.h"
+#include "bridge/identity_name.h"
+
+namespace zven::server {
+
+namespace {
+
+bool readKey(const std::string& path, identity_key& key) {
+    std::vector<unsigned char> bytes;
+    if (readSmallFile(path, key.size(), bytes) != READ_FILE_OK || bytes.size() != key.size()) return false;
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return true;
+}
+
+}  // namespace
+
+std::vector<identity_key> registeredKeys(const std::string& directory, std::string_view name) {
+    std::vector<identity_key> keys;
+    if (name.empty()) return keys;
+    const std::string plain = identityFileName(name, "", false);    // NAME.zid
+    const std::string prefix = escapeIdentityName(name) + ".";      // NAME.SERVER.zid begins so
+    identity_key key;
+    const std::filesystem::path dir(directory);
+    if (readKey((dir / plain).string(), key)) keys.push_back(key);
+
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    std::size_t scanned = 0;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (++scanned > MAX_SCANNED || keys.size() >= MAX_KEYS_PER_NAME) break;
+        const std::string file = it->path().filename().string();
+        // '.' is always escaped in the name part, so "NAME." followed by a server part and ".zid"
+        // can only belong to this name.
+        if (file == plain || file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0 ||
+            file.compare(file.size() - 4, 4, ".zid") != 0)
+            continue;
+        if (readKey(it->path().string(), key) &&
+            std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+bool registerIdentity(const std::string& directory, std::string_view name, const std::string& file,
+                      std::string& error) {
+    identity_key key;
+    std::vector<unsigned char> bytes;
+    const readFile_e read = readSmallFile(file, 64, bytes);
+    if (read != READ_FILE_OK) {
+        error = "cannot read " + file + ": " + readFileReason(read);
+        return false;
+    }
+    if (bytes.size() != key.size()) {
+        error = file + " is not an identity file (it must hold exactly 16 bytes, it holds " +
+                std::to_string(bytes.size()) + ")";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) {
+        error = "cannot create " + directory + ": " + ec.message();
+        return false;
+    }
+    const std::string target = (std::filesystem::path(directory) / identityFileName(name, "", false)).string();
+    std::string why;
+    if (!writeFileAtomically(target, bytes.data(), bytes.size(), S_IRUSR | S_IWUSR, &why)) {
+        error = "cannot write " + target + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zven::server

@@ -1,0 +1,124 @@
+// Command-line parsing of zven-server; see options.h.
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace zven::server {
+
+namespace {
+
+bool parseInteger(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == nullptr || *end != '\0' || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+bool parseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end == nullptr || *end != '\0' || !std::isfinite(value) || value < 0.01 || value > 86400.0)
+        return false;
+    out = value;
+    return true;
+}
+
+command_line fail(std::string message) {
+    command_line result;
+    result.command = COMMAND_ERROR;
+    result.error = std::move(message);
+    return result;
+}
+
+}  // namespace
+
+command_line parseCommandLine(int argc, const char* const* argv) {
+    command_line result;
+    int first = 1;
+    if (argc > 1 && std::string_view(argv[1]) == "register") {
+        if (argc < 4) return fail("register needs a player name and an identity file: register NAME FILE");
+        result.command = COMMAND_REGISTER;
+        result.registerName = argv[2];
+        result.registerFile = argv[3];
+        if (result.registerName.empty() || result.registerName.size() > 15)
+            return fail("register: the player name must have 1 to 15 characters");
+        first = 4;
+    }
+    for (int i = first; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            result.command = COMMAND_HELP;
+            return result;
+        }
+        if (arg == "--verbose") {
+            result.options.verbose = true;
+            continue;
+        }
+        const bool takesValue = arg == "--bind" || arg == "--port" || arg == "--world" || arg == "--identities" ||
+                                arg == "--seed" || arg == "--max-players" || arg == "--hour-seconds";
+        if (!takesValue) return fail("unknown argument '" + std::string(arg) + "' (see --help)");
+        if (i + 1 >= argc) return fail(std::string(arg) + " needs a value");
+        const std::string value = argv[++i];
+        long long number = 0;
+        if (result.command == COMMAND_REGISTER && arg != "--identities")
+            return fail("register takes only --identities DIR");
+        if (arg == "--bind") {
+            if (value.empty()) return fail("--bind needs an address");
+            if (static_cast<int>(result.options.binds.size()) >= MAX_BINDS)
+                return fail("--bind given more than " + std::to_string(MAX_BINDS) + " times");
+            result.options.binds.push_back(value);
+        } else if (arg == "--port") {
+            if (!parseInteger(value, 1, 65535, number)) return fail("--port must be a number from 1 to 65535");
+            result.options.port = static_cast<std::uint16_t>(number);
+        } else if (arg == "--world") {
+            if (value.empty()) return fail("--world needs a directory");
+            result.options.worldDir = value;
+        } else if (arg == "--identities") {
+            if (value.empty()) return fail("--identities needs a directory");
+            result.options.identitiesDir = value;
+        } else if (arg == "--seed") {
+            if (!parseInteger(value, INT32_MIN, INT32_MAX, number))
+                return fail("--seed must be a whole number from -2147483648 to 2147483647");
+            result.options.seed = static_cast<std::int32_t>(number);
+        } else if (arg == "--max-players") {
+            if (!parseInteger(value, 1, MAX_MAX_PLAYERS, number))
+                return fail("--max-players must be a number from 1 to " + std::to_string(MAX_MAX_PLAYERS));
+            result.options.maxPlayers = static_cast<int>(number);
+        } else if (arg == "--hour-seconds") {
+            if (!parseSeconds(value, result.options.hourSeconds))
+                return fail("--hour-seconds must be a number of seconds from 0.01 to 86400");
+        }
+    }
+    return result;
+}
+
+const char* helpText() noexcept {
+    return "usage: zven-server [options]\n"
+           "       zven-server register NAME FILE [--identities DIR]\n"
+           "\n"
+           "Runs a zVen world on UDP. Options:\n"
+           "  --bind ADDRESS      listen on this address only (may be given up to 4 times);\n"
+           "                      default: every IPv6 and IPv4 address\n"
+           "  --port N            UDP port (default 38652; the client always uses 38652)\n"
+           "  --world DIR         world store directory (default ./zven-world)\n"
+           "  --identities DIR    registry of player identities, NAME.zid and NAME.SERVER.zid\n"
+           "                      (default ./identities; a client's player/identity works as is)\n"
+           "  --seed N            world seed for a new world (default: random; kept in the store)\n"
+           "  --max-players N     players at once (default 64)\n"
+           "  --hour-seconds S    real seconds per game hour (default 60)\n"
+           "  --verbose           log every message\n"
+           "  --help              this text\n"
+           "\n"
+           "register NAME FILE copies a player's 16-byte identity file into the registry so that\n"
+           "player can log in from another machine.\n";
+}
+
+}  // namespace zven::server

@@ -1,0 +1,54 @@
+// Command line of zven-server.
+//
+//   zven-server [--bind ADDRESS]... [--port N] [--world DIR] [--identities DIR] [--seed N]
+//               [--max-players N] [--hour-seconds S] [--verbose]
+//   zven-server register NAME FILE [--identities DIR]
+//   zven-server --help
+//
+// Parsing is pure (no output, no files), so it can be tested as a table; main prints the error
+// line and exits with status 2.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zven::server {
+
+inline constexpr int DEFAULT_MAX_PLAYERS = 64;
+inline constexpr int MAX_MAX_PLAYERS = 1000;  // entity slots stay far below the 10000 of the table
+inline constexpr int MAX_BINDS = 4;
+
+struct server_options {
+    std::vector<std::string> binds;   // empty: every address (IPv6 socket, IPv4 mapped too)
+    std::uint16_t port = 38652;
+    std::string worldDir = "zven-world";
+    std::string identitiesDir = "identities";
+    std::optional<std::int32_t> seed;
+    int maxPlayers = DEFAULT_MAX_PLAYERS;
+    double hourSeconds = 60.0;        // one game hour in real seconds
+    bool verbose = false;
+    // How long a challenge waits for its response. Not on the command line; tests shorten it.
+    int challengeMs = 5000;
+    // How long a session may stay silent before it is dropped. Not on the command line either.
+    int idleSeconds = 15 * 60;
+};
+
+enum command_e : int { COMMAND_RUN = 0, COMMAND_HELP = 1, COMMAND_REGISTER = 2, COMMAND_ERROR = 3 };
+
+struct command_line {
+    command_e command = COMMAND_RUN;
+    server_options options;
+    std::string registerName;  // register: player name
+    std::string registerFile;  // register: the player's 16-byte identity file
+    std::string error;         // COMMAND_ERROR: one line saying what is wrong
+};
+
+command_line parseCommandLine(int argc, const char* const* argv);
+
+// The text printed by --help.
+const char* helpText() noexcept;
+
+}  // namespace zven::server

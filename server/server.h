@@ -1,0 +1,199 @@
+// zven-server's engine: sockets, the handshake, sessions, the field answers, the movement tick,
+// time of day, the stream relay and batched saving. Everything runs on the one thread that calls
+// run() (or pollOnce()/tick() directly, as the benchmark does); nothing here is shared with another
+// thread except the stop flag, an atomic.
+//
+// Datagram path (handleDatagram):
+//   from an address with a session  → client_gate.h → the message's handler
+//   128 bytes from an address with a pending challenge → challenge response
+//   128 bytes from any other address → challenge request (a name, answered only when registered)
+//   anything else → dropped
+// Every table is bounded: sessions (--max-players), entity slots (10000), pending challenges
+// (MAX_PENDING, 5 s each), keys per name (identity_registry.h), cached fields (world.h).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "identity_registry.h"
+#include "options.h"
+#include "server_wire.h"
+#include "world.h"
+#include "world_store.h"
+
+namespace zven::server {
+
+using steady = std::chrono::steady_clock;
+
+inline constexpr int TICKS_PER_SECOND = 50;
+inline constexpr std::chrono::microseconds TICK_PERIOD{1000000 / TICKS_PER_SECOND};
+inline constexpr std::size_t MAX_PENDING = 1024;
+inline constexpr double HANDSHAKES_PER_SECOND = 200;  // requests taken from all addresses together
+inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent every 25 to 49 ticks
+inline constexpr float MINING_REACH = 4.0f;        // tiles from the player's centre
+inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles
+inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
+inline constexpr int SPAWN_SEARCH_RADIUS = 64;
+inline constexpr std::size_t MAX_DATAGRAMS_PER_POLL = 512;
+
+// Token bucket: `rate` tokens a second up to `burst`.
+struct rate_limit {
+    double tokens;
+    double rate;
+    double burst;
+    steady::time_point last;
+    bool take(steady::time_point now) noexcept;
+};
+
+struct session_t {
+    peer_t peer;
+    std::string addrKey;
+    identity_key key{};
+    char name[16] = {};
+    eint_t slot = 0;
+    // Entity state.
+    std::uint8_t zone = OVERWORLD;
+    std::int32_t fldX = 0, fldY = 0;
+    double worldX = 0, worldY = 0;     // position in world tiles, the authority; pos = world − 128·fld
+    bool keyNorth = false, keyEast = false, keySouth = false, keyWest = false;
+    float dirX = 0, dirY = 0;          // direction actually moved last tick (0 on a blocked axis)
+    float speed = 0;
+    std::uint8_t role = WARRIOR;
+    zint_t artifact = 0;
+    std::uint8_t currentUsage = NO_USAGE;
+    float useRelX = 0, useRelY = 0;
+    std::uint64_t zEnergy = 0;
+    std::uint16_t health = 0;
+    std::array<std::uint32_t, MAX_CRITERION> criteria{};
+    status_t status{};
+    bool onPortal = false;
+    // Bookkeeping.
+    steady::time_point lastHeard;
+    rate_limit messages{};
+    rate_limit stream{};
+    bool changed = false;      // send an entity update at the end of this tick
+    int ticksSinceUpdate = 0;
+    bool dirty = false;        // to be saved
+    bool closed = false;       // ended; removed from the table by the next sweep
+
+    std::int8_t tendX() const noexcept { return static_cast<std::int8_t>(keyEast - keyWest); }
+    std::int8_t tendY() const noexcept { return static_cast<std::int8_t>(keyNorth - keySouth); }
+};
+
+struct pending_challenge {
+    char name[16];
+    std::uint8_t packet[GENERIC_PACKET_SZ];  // IV and the 112 challenge bytes as sent
+    steady::time_point expires;
+};
+
+// Counters for tests and the log.
+struct server_counters {
+    std::uint64_t datagrams = 0;
+    std::uint64_t gateDrops = 0;
+    std::uint64_t rateDrops = 0;
+    std::uint64_t refusedHandshakes = 0;
+    std::uint64_t saves = 0;
+    std::uint64_t saveErrors = 0;
+};
+
+class Server {
+public:
+    explicit Server(server_options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the store, settles the seed, starts the generator and binds the sockets. False with
+    // `error` set (one line) on failure.
+    bool start(std::string& error);
+
+    // Serves until `stop` becomes true, then saves, says goodbye (message 1) to every player and
+    // returns. The loop wakes at least every tick, so a stop is seen within 20 ms.
+    void run(const std::atomic<bool>& stop);
+
+    // One round of the loop: waits up to `timeoutMs` for datagrams and handles what arrived.
+    void pollOnce(int timeoutMs);
+    // One game tick of TICK_PERIOD: movement, portals, time, updates; the once-a-second duties
+    // (tick value packet, idle drops, expired challenges, saving) when a second has passed.
+    void tick();
+    // Writes everything unsaved in one transaction. False (and logged) on a store error.
+    bool saveNow();
+    // Ends every session with message 1 and saves.
+    void shutdown();
+
+    // Handles one datagram as if it had arrived on socket `socketIndex`.
+    void handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, std::size_t length,
+                        const sockaddr_storage& from, socklen_t fromSZ);
+
+    World& world() noexcept { return world_; }
+    WorldStore& store() noexcept { return store_; }
+    std::size_t sessionCount() const noexcept { return sessions_.size(); }
+    std::size_t pendingCount() const noexcept { return pending_.size(); }
+    const server_counters& counters() const noexcept { return counters_; }
+    const session_t* findSession(const std::string& name) const;
+    std::uint8_t hour() const noexcept;
+    std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
+
+    // Writes one log line (UTC time stamp, "[zven-server]" tag) to standard output.
+    static void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+private:
+    void handleRequest(std::size_t socketIndex, const std::uint8_t* bytes, const sockaddr_storage& from,
+                       socklen_t fromSZ, const std::string& addrKey);
+    void handleResponse(std::size_t socketIndex, const std::uint8_t* bytes, const sockaddr_storage& from,
+                        socklen_t fromSZ, const std::string& addrKey);
+    void admit(const pending_challenge& pending, const identity_key& key, std::size_t socketIndex,
+               const sockaddr_storage& from, socklen_t fromSZ, const std::string& addrKey);
+    void handleMessage(session_t& s, const struct client_request_t& request);
+    void answerField(session_t& s, const segment_t& request);
+    void applyUsage(session_t& s);
+    void relayStream(session_t& s, const char* text);
+    void endSession(session_t& s, bool tellPlayer, const char* why);
+    void sweep();
+
+    void move(session_t& s, double dt);
+    void jumpZone(session_t& s, zint_t destination);
+    void placeAfterJump(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY);
+    void fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    void everySecond(steady::time_point now);
+
+    truncated_entity_pk entityOf(const session_t& s) const;
+    void send(const session_t& s, const message_t& m);
+    void sendToAll(const message_t& m);
+    void broadcastEntity(const session_t& s, std::uint8_t type);
+    static bool sees(const session_t& viewer, std::uint8_t zone, std::int32_t fldX, std::int32_t fldY);
+    stored_player snapshot(const session_t& s) const;
+    void restore(session_t& s, const stored_player& p);
+    bool spawnPoint(std::int64_t& worldX, std::int64_t& worldY);
+    eint_t takeSlot();
+
+    server_options options_;
+    WorldStore store_;
+    World world_;
+    std::vector<int> sockets_;
+    std::vector<std::unique_ptr<session_t>> sessions_;
+    std::unordered_map<std::string, session_t*> byAddress_;
+    std::unordered_map<std::string, pending_challenge> pending_;
+    std::vector<bool> slotUsed_;
+    std::unordered_map<std::string, stored_player> leftPlayers_;  // to be saved
+    std::int64_t gameMillis_ = 0;  // game time; whole ticks of 20 ms, so hours turn exactly
+    std::uint8_t lastHour_ = 0;
+    bool clockDirty_ = false;
+    std::int32_t lastTickMicros_ = 0;
+    std::uint64_t tickCount_ = 0;
+    steady::time_point nextSecond_;
+    rate_limit refusalLog_{};
+    rate_limit handshakes_{};  // requests answered or looked up, all addresses together
+    server_counters counters_;
+};
+
+// Text form of an address ("127.0.0.1:38652", "[::1]:38652") for the log.
+std::string addressText(const sockaddr_storage& addr, socklen_t addrSZ);
+
+}  // namespace zven::server

@@ -1,0 +1,165 @@
+// End to end into the game: the real client under its own Xvfb connects to a scripted server on
+// 127.0.30.20, receives a seed and generates its fields, and shows the game view. Escape opens
+// the settings and sends message 14; the wielded-artifact button opens the artifact menu (14); a
+// click on an artifact sends 8 with the role and index; a tap-speed click (press and release at
+// once) is still one click. Screenshots of the game view and the artifact menu are written to the
+// test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/identity_name.h"
+#include "support/client_process.h"
+#include "support/scripted_peer.h"
+#include "support/x_session.h"
+
+using namespace zven::e2e;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int SIDE = 715;
+constexpr const char* SERVER = "127.0.30.20";
+
+int pixelX(double sx) { return static_cast<int>((sx + 1.0) / 2.0 * SIDE); }
+int pixelY(double sy) { return static_cast<int>((1.0 - sy) / 2.0 * SIDE); }
+
+void settle() { std::this_thread::sleep_for(1500ms); }
+
+std::string moveTo(const std::string& id, double sx, double sy) {
+    return "xdotool mousemove --window " + id + " " + std::to_string(pixelX(sx)) + " " + std::to_string(pixelY(sy));
+}
+
+// Press and release in different event polls.
+void clickAt(const std::string& id, double sx, double sy) {
+    runCommand(moveTo(id, sx, sy) + " sleep 0.3 mousedown 1 sleep 0.6 mouseup 1");
+    settle();
+}
+
+// Press and release sent back to back, as a touchpad tap: both land in one event poll.
+void tapAt(const std::string& id, double sx, double sy) {
+    runCommand(moveTo(id, sx, sy) + " sleep 0.5 click 1");
+    settle();
+}
+
+void pressKey(const std::string& id, const std::string& key) {
+    runCommand("xdotool windowfocus --sync " + id + " keydown " + key + " sleep 0.6 keyup " + key);
+    settle();
+}
+
+double screenshot(const std::string& id, const fs::path& path) {
+    runCommand("import -window " + id + " " + path.string() + " 2>/dev/null");
+    std::string deviation =
+        runCommand("convert " + path.string() + " -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null");
+    return deviation.empty() ? 0.0 : std::strtod(deviation.c_str(), nullptr);
+}
+
+// A settings file with the defaults, the name "e2e" and the scripted server in slot 0.
+void writeSettings(const fs::path& dir) {
+    std::vector<unsigned char> image(664, 0);
+    std::memcpy(&image[0], "e2e", 3);
+    std::memcpy(&image[16], SERVER, std::strlen(SERVER));
+    image[640] = 1, image[641] = 1, image[642] = 1, image[643] = 0;
+    const float values[3] = {0.2f, 1.0f, 1.0f};
+    std::memcpy(&image[644], values, sizeof values);
+    std::memcpy(&image[656], "WASD PC", 7);
+    image[663] = 1;
+    fs::create_directories(dir / "player" / "identity");
+    std::ofstream out(dir / "player" / "settings.dat", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+}  // namespace
+
+TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
+    zven::test::ScriptedPeer peer(SERVER);
+    ASSERT_TRUE(peer.ok()) << "cannot bind " << SERVER;
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb could not be started";
+    const std::string dir = makeTempDir("gameview");
+    writeSettings(dir);
+    // The identity is made beforehand, so the peer knows the key before the client speaks.
+    const std::uint8_t key[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
+    {
+        std::ofstream id(fs::path(dir) / "player" / "identity" / zven::identityFileName("e2e", SERVER, true),
+                         std::ios::binary);
+        id.write(reinterpret_cast<const char*>(key), sizeof key);
+    }
+    peer.setKey(key);
+
+    ClientProcess client(ZVEN_CLIENT_PATH, dir);
+    ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();
+    const std::string id = findWindow(client.pid(), "zVen-111.S", 20s);
+    ASSERT_FALSE(id.empty());
+    settle();
+
+    zven::test::HandshakeScript script;
+    script.own.health = 5;
+    // The client gives each handshake step 5 s. On a machine loaded far beyond its cores a step can
+    // miss that, and the client returns to the start screen; the connection is then tried once more.
+    bool connected = false;
+    for (int attempt = 0; attempt < 2 && !connected; ++attempt) {
+        clickAt(id, 0.0, 0.2);     // "Play"
+        clickAt(id, -0.76, 0.74);  // slot 0's connect button
+        ASSERT_TRUE(peer.serveHandshake(script, "", 20s)) << client.output();
+        connected = client.waitForOutput("> Connection Succeeded", 10s);
+        if (!connected) ASSERT_NE(client.output().find("> Connection Failed: Timed Out"), std::string::npos) << client.output();
+    }
+    ASSERT_TRUE(connected) << client.output();
+
+    peer.sendGeneric(17, {0x39, 0x30, 0, 0});  // seed 12345
+    const bool fieldsDone = peer.serveFields([&](const zven::test::FieldRequest&) { peer.sendGeneric(18); },
+                                             [&] { return peer.requests().size() >= 9; }, 90s);
+    EXPECT_TRUE(fieldsDone) << "field requests answered: " << peer.requests().size();
+    // A status with some boost and arrows, so the HUD shows them.
+    std::vector<std::uint8_t> status(48, 0);
+    const float boost = 2.5f;
+    std::memcpy(&status[4], &boost, 4);
+    status[8] = 200;  // zEnergyMax
+    status[37] = 12;  // arrows
+    peer.sendGeneric(23, status);
+    peer.sendGeneric(11, {12});  // noon, so the world is lit
+    settle();
+    settle();
+
+    const fs::path shots = fs::current_path();
+    EXPECT_GT(screenshot(id, shots / "e2e_game_view.png"), 0.02) << "game view looks blank";
+
+    // Escape opens the settings and tells the server a menu opened; Escape returns silently.
+    pressKey(id, "Escape");
+    auto menuOpened = peer.waitFor(14, 10s);
+    EXPECT_TRUE(menuOpened.has_value()) << "Escape in game sends 14";
+    pressKey(id, "Escape");
+
+    // The wielded-artifact button opens the artifact menu of the own role (Warrior, role 0).
+    clickAt(id, -0.925, 0.825);
+    EXPECT_TRUE(peer.waitFor(14, 10s).has_value()) << "the artifact button sends 14";
+    EXPECT_GT(screenshot(id, shots / "e2e_artifact_menu.png"), 0.02);
+
+    // A click on the fourth artifact of the first row chooses it.
+    clickAt(id, -0.65, 0.85);
+    auto chosen = peer.waitFor(8, 10s);
+    ASSERT_TRUE(chosen.has_value()) << "a click in the grid sends 8";
+    EXPECT_EQ(chosen->i32(0), 0);
+    EXPECT_EQ(chosen->i32(4), 3);
+
+    // The same at tap speed: press and release in one poll still count as one click.
+    tapAt(id, -0.45, 0.85);
+    auto tapped = peer.waitFor(8, 10s);
+    ASSERT_TRUE(tapped.has_value()) << "a tap in the grid sends 8";
+    EXPECT_EQ(tapped->i32(4), 5);
+
+    pressKey(id, "Escape");  // back to the game
+    ASSERT_TRUE(requestWindowClose(id));
+    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_TRUE(peer.waitFor(1, 5s).has_value()) << "the client says goodbye";
+    fs::remove_all(dir);
+}

@@ -1,0 +1,152 @@
+// Command line and identity registry of zven-server.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bridge/file_io.h"
+#include "bridge/identity_name.h"
+#include "identity_registry.h"
+#include "options.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace zven::server;
+
+command_line parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "zven-server");
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    const char* mentions;  // the error line names what is wrong
+};
+
+TEST(ServerOptions, BadArgumentsGiveOneClearLine) {
+    const BadCase cases[] = {
+        {{"--port"}, "--port"},
+        {{"--port", "0"}, "--port"},
+        {{"--port", "65536"}, "--port"},
+        {{"--port", "12ab"}, "--port"},
+        {{"--seed", "2147483648"}, "--seed"},
+        {{"--seed", "x"}, "--seed"},
+        {{"--max-players", "0"}, "--max-players"},
+        {{"--max-players", "100000"}, "--max-players"},
+        {{"--hour-seconds", "nan"}, "--hour-seconds"},
+        {{"--hour-seconds", "-1"}, "--hour-seconds"},
+        {{"--world", ""}, "--world"},
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"--bind", "a", "--bind", "b", "--bind", "c", "--bind", "d", "--bind", "e"}, "--bind"},
+        {{"register", "alice"}, "register"},
+        {{"register", "sixteen-chars-xx", "f"}, "name"},
+        {{"register", "alice", "f", "--port", "1"}, "register"},
+    };
+    for (const BadCase& c : cases) {
+        const command_line line = parse(c.args);
+        EXPECT_EQ(line.command, COMMAND_ERROR) << c.args[0];
+        EXPECT_NE(line.error.find(c.mentions), std::string::npos) << line.error;
+        EXPECT_EQ(line.error.find('\n'), std::string::npos) << line.error;
+    }
+}
+
+TEST(ServerOptions, GoodArgumentsAreTaken) {
+    command_line line = parse({});
+    EXPECT_EQ(line.command, COMMAND_RUN);
+    EXPECT_EQ(line.options.port, 38652);
+    EXPECT_EQ(line.options.maxPlayers, 64);
+    EXPECT_TRUE(line.options.binds.empty());
+    EXPECT_FALSE(line.options.seed.has_value());
+
+    line = parse({"--bind", "127.0.0.1", "--bind", "::1", "--port", "4000", "--world", "w", "--identities", "ids",
+                  "--seed", "-2147483648", "--max-players", "3", "--hour-seconds", "0.5", "--verbose"});
+    ASSERT_EQ(line.command, COMMAND_RUN) << line.error;
+    EXPECT_EQ(line.options.binds, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_EQ(line.options.port, 4000);
+    EXPECT_EQ(line.options.worldDir, "w");
+    EXPECT_EQ(line.options.identitiesDir, "ids");
+    EXPECT_EQ(line.options.seed, INT32_MIN);
+    EXPECT_EQ(line.options.maxPlayers, 3);
+    EXPECT_EQ(line.options.hourSeconds, 0.5);
+    EXPECT_TRUE(line.options.verbose);
+
+    line = parse({"register", "alice", "key.zid", "--identities", "reg"});
+    ASSERT_EQ(line.command, COMMAND_REGISTER) << line.error;
+    EXPECT_EQ(line.registerName, "alice");
+    EXPECT_EQ(line.registerFile, "key.zid");
+    EXPECT_EQ(line.options.identitiesDir, "reg");
+
+    EXPECT_EQ(parse({"--seed", "1", "--help"}).command, COMMAND_HELP);
+    const std::string help = helpText();
+    for (const char* option : {"--bind", "--port", "--world", "--identities", "--seed", "--max-players",
+                               "--hour-seconds", "--verbose", "register"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+void writeBytes(const std::string& path, std::size_t size, std::uint8_t fill) {
+    std::vector<std::uint8_t> bytes(size, fill);
+    ASSERT_TRUE(zven::writeFileAtomically(path, bytes.data(), bytes.size(), S_IRUSR | S_IWUSR));
+}
+
+TEST(IdentityRegistry, FindsEveryKeyOfTheNameAndNoOther) {
+    zven::test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    writeBytes(dir.file("alice.zid"), 16, 1);
+    writeBytes(dir.file("alice.localhost.zid"), 16, 2);
+    writeBytes(dir.file("alice.10.0.0.1.zid"), 16, 3);
+    writeBytes(dir.file("alice.short.zid"), 15, 4);             // wrong size: skipped
+    writeBytes(dir.file("alice.long.zid"), 17, 5);              // wrong size: skipped
+    writeBytes(dir.file("alicex.zid"), 16, 6);                  // another name
+    writeBytes(dir.file(zven::identityFileName("a.b", "", false)), 16, 7);  // "a%2Eb.zid"
+    writeBytes(dir.file("a.b.zid"), 16, 8);                     // name "a" on server "b"
+    std::filesystem::create_directory(dir.file("alice.dir.zid"));  // not a regular file
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> fills;
+    };
+    const Case cases[] = {
+        {"alice", {1, 2, 3}},
+        {"alicex", {6}},
+        {"a.b", {7}},
+        {"a", {8}},
+        {"bob", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        auto keys = registeredKeys(dir.path().string(), c.name);
+        std::vector<std::uint8_t> fills;
+        for (auto& k : keys) fills.push_back(k[0]);
+        std::sort(fills.begin(), fills.end());
+        EXPECT_EQ(fills, c.fills) << c.name;
+    }
+    EXPECT_TRUE(registeredKeys(dir.file("missing"), "alice").empty());
+}
+
+TEST(IdentityRegistry, RegisterCopiesOnlyAWholeIdentity) {
+    zven::test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    writeBytes(dir.file("good.zid"), 16, 9);
+    writeBytes(dir.file("bad.zid"), 20, 9);
+    const std::string registry = dir.file("registry/sub");
+    std::string error;
+    EXPECT_FALSE(registerIdentity(registry, "carol", dir.file("bad.zid"), error));
+    EXPECT_NE(error.find("16"), std::string::npos) << error;
+    EXPECT_FALSE(registerIdentity(registry, "carol", dir.file("none.zid"), error));
+    EXPECT_FALSE(registerIdentity(registry, "carol", dir.path().string(), error));  // a directory
+    ASSERT_TRUE(registerIdentity(registry, "carol.x", dir.file("good.zid"), error)) << error;
+    auto keys = registeredKeys(registry, "carol.x");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0][15], 9);
+    struct stat info {};
+    ASSERT_EQ(stat((registry + "/" + zven::identityFileName("carol.x", "", false)).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The world store, alone and through the real zven-server process: an edit and a walk survive
+// SIGTERM exactly, and after SIGKILL the store opens intact and holds everything older than the
+// last batch (at most a second old).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "bridge/file_io.h"
+#include "identity_registry.h"
+#include "server.h"
+#include "support/bot_client.h"
+#include "support/temp_dir.h"
+#include "world.h"
+#include "world_store.h"
+
+namespace {
+
+using namespace zven;
+using namespace zven::server;
+using zven::bot::BotClient;
+
+std::array<std::uint8_t, 16> aliceKey() {
+    std::array<std::uint8_t, 16> k{};
+    for (int i = 0; i < 16; ++i) k[i] = static_cast<std::uint8_t>(0xa0 + i);
+    return k;
+}
+
+TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    auto field = std::make_unique<field_t>();
+    field->zone = CAVERN;
+    field->fldX = -3;
+    field->fldY = 1000000;
+    for (int x = 0; x < FIELD_SIZE; ++x)
+        for (int y = 0; y < FIELD_SIZE; ++y)
+            for (int l = 0; l < 2; ++l) field->block[x][y][l] = static_cast<zint_t>(x * 509 + y * 7 + l * 65000);
+    stored_player p;
+    p.name = "zoë";
+    p.zone = CAVERN;
+    p.fldX = -9;
+    p.fldY = 4;
+    p.posX = 127.5f;
+    p.posY = 0.25f;
+    p.role = WIZARD;
+    p.artifact = 4;
+    p.zEnergy = 1ull << 50;
+    p.health = 3;
+    p.criteria[0] = 1;
+    p.criteria[48] = 4000000000u;
+    p.status.priv.portFldX = -77;
+    p.status.priv.portPosY = 200;
+    {
+        WorldStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(dir.file("w"), error)) << error;
+        ASSERT_TRUE(store.begin());
+        ASSERT_TRUE(store.writeField(*field));
+        ASSERT_TRUE(store.writePlayer(p));
+        ASSERT_TRUE(store.writeMeta("seed", -5));
+        ASSERT_TRUE(store.commit());
+    }
+    WorldStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(dir.file("w"), error)) << error;
+    auto back = std::make_unique<field_t>();
+    ASSERT_TRUE(store.readField(CAVERN, -3, 1000000, *back));
+    EXPECT_EQ(std::memcmp(back->block, field->block, sizeof field->block), 0);
+    EXPECT_FALSE(store.readField(OVERWORLD, -3, 1000000, *back));
+    stored_player q;
+    ASSERT_TRUE(store.readPlayer("zoë", q));
+    EXPECT_EQ(q.zone, CAVERN);
+    EXPECT_EQ(q.fldX, -9);
+    EXPECT_EQ(q.posX, 127.5f);
+    EXPECT_EQ(q.posY, 0.25f);
+    EXPECT_EQ(q.role, WIZARD);
+    EXPECT_EQ(q.artifact, 4);
+    EXPECT_EQ(q.zEnergy, 1ull << 50);
+    EXPECT_EQ(q.criteria, p.criteria);
+    EXPECT_EQ(q.status.priv.portFldX, -77);
+    EXPECT_EQ(q.status.priv.portPosY, 200);
+    EXPECT_FALSE(store.readPlayer("zoe", q));
+    std::int64_t seed = 0;
+    ASSERT_TRUE(store.readMeta("seed", seed));
+    EXPECT_EQ(seed, -5);
+    ASSERT_EQ(store.storedFields().size(), 1u);
+    // While it is open nobody else opens the same world; once closed, it opens again.
+    WorldStore second;
+    EXPECT_FALSE(second.open(dir.file("w"), error));
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    store.close();
+    EXPECT_TRUE(second.open(dir.file("w"), error)) << error;
+}
+
+// The real executable as a child process with its output in a file.
+class ServerProcess {
+public:
+    ServerProcess(const test::TempDir& dir, const std::string& address) : log_(dir.file("server.log")) {
+        args_ = {ZVEN_SERVER_PATH, "--bind", address, "--world", dir.file("world"), "--identities",
+                 dir.file("identities"), "--seed", "4242"};
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool start() {
+        const auto before = logText().size();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args_) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        // Up when the start line is in the log (bounded wait).
+        for (int i = 0; i < 300; ++i) {
+            if (logText().find("start:", before) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Sends `signal` and returns the exit status (or -1 when killed by a signal / no exit in 15 s).
+    int stop(int signal) {
+        kill(pid_, signal);
+        for (int i = 0; i < 300; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -2;
+    }
+
+    std::string logText() const {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string log_;
+    std::vector<std::string> args_;
+    pid_t pid_ = -1;
+};
+
+// Spawn area and two walls within reach, written into the store before the server first starts.
+void prepareWorld(const test::TempDir& dir) {
+    WorldStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(dir.file("world"), error)) << error;
+    ASSERT_TRUE(store.writeMeta("seed", 4242));
+    World world(&store);
+    ASSERT_TRUE(world.start(4242));
+    for (std::int64_t x = SPAWN_WORLD_X - 6; x <= SPAWN_WORLD_X + 6; ++x)
+        for (std::int64_t y = SPAWN_WORLD_Y - 6; y <= SPAWN_WORLD_Y + 6; ++y) {
+            world.setBlock(OVERWORLD, x, y, 0, SHALLAND_FLATGRASS);
+            world.setBlock(OVERWORLD, x, y, 1, NO_WALL);
+        }
+    world.setBlock(OVERWORLD, SPAWN_WORLD_X + 2, SPAWN_WORLD_Y, 1, SHALLAND_WALL);
+    world.setBlock(OVERWORLD, SPAWN_WORLD_X - 2, SPAWN_WORLD_Y, 1, SHALLAND_WALL);
+    ASSERT_TRUE(store.begin());
+    ASSERT_TRUE(world.saveDirty());
+    ASSERT_TRUE(store.commit());
+    world.markSaved();
+    std::filesystem::create_directories(dir.file("identities"));
+    const auto key = aliceKey();
+    ASSERT_TRUE(writeFileAtomically(dir.file("identities/alice.zid"), key.data(), key.size(), 0600));
+}
+
+struct FieldBlocks {
+    zint_t b[FIELD_SIZE][FIELD_SIZE][2];
+};
+
+bool mine(BotClient& bot, float relX) {
+    bot.send(writeUsage(usage_t{PRIMARY_USAGE, relX, 0.0f}));
+    return bot.waitFor(SM_BLOCK, 2000).has_value();
+}
+
+TEST(ServerProcessTest, EditAndWalkSurviveSigterm) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    prepareWorld(dir);
+    ServerProcess server(dir, "127.0.22.1");
+    ASSERT_TRUE(server.start()) << server.logText();
+
+    auto before = std::make_unique<FieldBlocks>();
+    truncated_entity_pk walked{};
+    {
+        BotClient bot("127.0.22.101");
+        ASSERT_TRUE(bot.setServer("127.0.22.1", 38652));
+        ASSERT_EQ(bot.login("alice", aliceKey().data()), zven::bot::LOGIN_OK) << server.logText();
+        ASSERT_TRUE(mine(bot, 2.0f));
+        bot.send(writeMove(SOUTH));
+        ASSERT_TRUE(bot.waitFor(SM_ENTITY, 2000, [&](const server_message_t& m) {
+            return m.entity.slot == bot.self().slot && m.entity.tendY == -1;
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        bot.send(writeMove(SOUTH_STOP));
+        auto stopped = bot.waitFor(SM_ENTITY, 2000, [&](const server_message_t& m) {
+            return m.entity.slot == bot.self().slot && m.entity.tendY == 0;
+        });
+        ASSERT_TRUE(stopped.has_value());
+        walked = stopped->entity;
+        EXPECT_LT(walked.posY, bot.self().posY) << "walked south";
+        ASSERT_EQ(bot.fetchField(segment_t{OVERWORLD, -1, -1, 0}, before->b), 0);
+        EXPECT_EQ((before->b)[66][64][1], NO_WALL);
+        EXPECT_EQ((before->b)[62][64][1], SHALLAND_WALL);
+    }
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.logText();
+    EXPECT_NE(server.logText().find("stop: world saved"), std::string::npos);
+
+    ASSERT_TRUE(server.start()) << server.logText();
+    BotClient bot("127.0.22.102");
+    ASSERT_TRUE(bot.setServer("127.0.22.1", 38652));
+    ASSERT_EQ(bot.login("alice", aliceKey().data()), zven::bot::LOGIN_OK) << server.logText();
+    EXPECT_EQ(bot.self().fldX, walked.fldX);
+    EXPECT_EQ(bot.self().fldY, walked.fldY);
+    EXPECT_EQ(bot.self().posX, walked.posX);
+    EXPECT_EQ(bot.self().posY, walked.posY);
+    auto after = std::make_unique<FieldBlocks>();
+    ASSERT_EQ(bot.fetchField(segment_t{OVERWORLD, -1, -1, 0}, after->b), 0);
+    EXPECT_EQ(std::memcmp(before->b, after->b, sizeof(FieldBlocks)), 0);
+    EXPECT_EQ(server.stop(SIGINT), 0);
+}
+
+TEST(ServerProcessTest, KillNineLosesAtMostTheLastSecond) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    prepareWorld(dir);
+    ServerProcess server(dir, "127.0.22.2");
+    ASSERT_TRUE(server.start()) << server.logText();
+    {
+        BotClient bot("127.0.22.103");
+        ASSERT_TRUE(bot.setServer("127.0.22.2", 38652));
+        ASSERT_EQ(bot.login("alice", aliceKey().data()), zven::bot::LOGIN_OK) << server.logText();
+        ASSERT_TRUE(mine(bot, 2.0f));                               // older than the next batch
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));  // at least one batch later
+        ASSERT_TRUE(mine(bot, -2.0f));                              // may be lost
+    }
+    EXPECT_EQ(server.stop(SIGKILL), -1);
+
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.file("world/world.sqlite").c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(server.start()) << server.logText();
+    BotClient bot("127.0.22.104");
+    ASSERT_TRUE(bot.setServer("127.0.22.2", 38652));
+    ASSERT_EQ(bot.login("alice", aliceKey().data()), zven::bot::LOGIN_OK) << server.logText();
+    auto blocks = std::make_unique<FieldBlocks>();
+    ASSERT_EQ(bot.fetchField(segment_t{OVERWORLD, -1, -1, 0}, blocks->b), 0);
+    EXPECT_EQ(blocks->b[66][64][1], NO_WALL) << "the edit older than a second survived";
+    EXPECT_EQ(blocks->b[65][64][0], SHALLAND_FLATGRASS);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs zven-server with `args` to completion (bounded) and returns its exit status and output.
+std::pair<int, std::string> runServer(const test::TempDir& dir, const std::vector<std::string>& args) {
+    const std::string out = dir.file("command.out");
+    std::vector<std::string> all = {ZVEN_SERVER_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (i == 299) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+TEST(ServerProcessTest, CommandLineExitStatusesAndRegister) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const auto key = aliceKey();
+    ASSERT_TRUE(writeFileAtomically(dir.file("alice.zid"), key.data(), key.size(), 0600));
+    ASSERT_TRUE(writeFileAtomically(dir.file("short.zid"), key.data(), 8, 0600));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--port", "x"}, 2, "--port"},
+        {{"--max-players", "-3"}, 2, "--max-players"},
+        {{"--nonsense"}, 2, "--nonsense"},
+        {{"--help"}, 0, "--identities DIR"},
+        {{"register", "alice", dir.file("short.zid"), "--identities", dir.file("reg")}, 1, "16 bytes"},
+        {{"register", "alice", dir.file("alice.zid"), "--identities", dir.file("reg")}, 0, "registered"},
+        {{"--bind", "127.0.22.3", "--bind", "no-such-host.invalid", "--world", dir.file("w")}, 1, "no-such-host"},
+    };
+    for (const Case& c : cases) {
+        auto [status, output] = runServer(dir, c.args);
+        EXPECT_EQ(status, c.status) << c.args[0] << ": " << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    auto keys = registeredKeys(dir.file("reg"), "alice");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], key);
+}
+
+}  // namespace
