@@ -276,7 +276,10 @@ void receiveSeed(std::int32_t seed) {
 
 bool dispatch(const server_message_t& message) {
     switch (message.type) {
-        case SM_CLOSE: printLine("> Connection closed: Remote"); return false;
+        case SM_CLOSE:
+            printLine("> Connection closed: Remote");
+            recordFailureLine("> Connection closed: Remote");
+            return false;
         case SM_REMOVE_ENTITY: removeEntity(message.removeSL); break;
         case SM_ENTITY_RELOAD: {
             {
@@ -330,8 +333,10 @@ struct attempt_t {
     bool socketOpen = false;
 };
 
+// A failure line goes to standard output and to the start screen.
 bool fail(const char* line) {
     printLine(line);
+    recordFailureLine(line);
     return false;
 }
 
@@ -417,9 +422,8 @@ bool handshake(attempt_t& attempt) {
             std::fflush(stdout);
             break;
         case IDENTITY_REFUSED: {
-            std::printf("> Connection Failed: Identity file %s is unusable (%s)\n", path.c_str(), problem.c_str());
-            std::fflush(stdout);
-            return false;
+            const std::string line = "> Connection Failed: Identity file " + path + " is unusable (" + problem + ")";
+            return fail(line.c_str());
         }
     }
     {
@@ -462,6 +466,7 @@ bool handshake(attempt_t& attempt) {
         forceSegments = false;
         request = segmentSF;
     }
+    lastDatagramUs.store(steadyMicros());
     pMenu->store(INGAME_MENU);
     pConnection->store(CONNECTED_NET);
     sendFieldRequest(request);
@@ -494,8 +499,8 @@ void retryLostRequest() {
 void receiveLoop() {
     const int sock = sockSF->load();
     // One byte more than the largest datagram, so a longer one shows its length and is dropped.
-    static thread_local std::uint8_t buffer[MAX_DATAGRAM_SZ + 1];
-    static thread_local incoming_t incoming;
+    std::uint8_t buffer[MAX_DATAGRAM_SZ + 1];
+    incoming_t incoming;
     while (true) {
         if (pConnection->load() != CONNECTED_NET || !pRun->load()) {
             sendClientMessage(writeLeave(), &clientSelf);
@@ -514,6 +519,7 @@ void receiveLoop() {
             const ssize_t got = recvfrom(sock, buffer, sizeof buffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
                                          &fromSZ);
             if (got >= 0 && isServerSource(from, fromSZ, clientSelf)) {
+                lastDatagramUs.store(steadyMicros());
                 readDatagram(buffer, std::min<std::size_t>(static_cast<std::size_t>(got), sizeof buffer),
                              clientSelf.uuid, incoming);
                 if (static_cast<std::size_t>(got) > MAX_DATAGRAM_SZ) incoming.kind = IN_DROPPED;

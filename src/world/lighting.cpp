@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -67,7 +68,10 @@ void illuminateClass(lightMap_t& map, const light_class_t& kind) {
         return;
     }
 
-    thread_local std::uint8_t distance[LIGHT_MAP_SIZE][LIGHT_MAP_SIZE];
+    // Made on first use by each thread that recomputes (in the client only the network thread).
+    thread_local std::unique_ptr<std::uint8_t[][LIGHT_MAP_SIZE]> distanceMap;
+    if (!distanceMap) distanceMap = std::make_unique<std::uint8_t[][LIGHT_MAP_SIZE]>(LIGHT_MAP_SIZE);
+    auto distance = distanceMap.get();
     const auto cap = static_cast<std::uint8_t>(range);  // at the range the light has faded to nothing
     for (int x = x0; x <= x1; ++x) std::memset(&distance[x][y0], cap, static_cast<std::size_t>(y1 - y0 + 1));
     for (std::uint32_t cell : kind.cells) distance[cell / LIGHT_MAP_SIZE][cell % LIGHT_MAP_SIZE] = 0;

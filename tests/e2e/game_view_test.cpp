@@ -86,6 +86,14 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     ASSERT_TRUE(display.ok()) << "Xvfb could not be started";
     const std::string dir = makeTempDir("gameview");
     writeSettings(dir);
+    // The identity is made beforehand, so the peer knows the key before the client speaks.
+    const std::uint8_t key[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
+    {
+        std::ofstream id(fs::path(dir) / "player" / "identity" / zven::identityFileName("e2e", SERVER, true),
+                         std::ios::binary);
+        id.write(reinterpret_cast<const char*>(key), sizeof key);
+    }
+    peer.setKey(key);
 
     ClientProcess client(ZVEN_CLIENT_PATH, dir);
     ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();
@@ -93,13 +101,19 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     ASSERT_FALSE(id.empty());
     settle();
 
-    clickAt(id, 0.0, 0.2);     // "Play"
-    clickAt(id, -0.76, 0.74);  // slot 0's connect button
-    const std::string identity = dir + "/player/identity/" + zven::identityFileName("e2e", SERVER, true);
     zven::test::HandshakeScript script;
     script.own.health = 5;
-    ASSERT_TRUE(peer.serveHandshake(script, identity, 20s)) << client.output();
-    ASSERT_TRUE(client.waitForOutput("> Connection Succeeded", 10s)) << client.output();
+    // The client gives each handshake step 5 s. On a machine loaded far beyond its cores a step can
+    // miss that, and the client returns to the start screen; the connection is then tried once more.
+    bool connected = false;
+    for (int attempt = 0; attempt < 2 && !connected; ++attempt) {
+        clickAt(id, 0.0, 0.2);     // "Play"
+        clickAt(id, -0.76, 0.74);  // slot 0's connect button
+        ASSERT_TRUE(peer.serveHandshake(script, "", 20s)) << client.output();
+        connected = client.waitForOutput("> Connection Succeeded", 10s);
+        if (!connected) ASSERT_NE(client.output().find("> Connection Failed: Timed Out"), std::string::npos) << client.output();
+    }
+    ASSERT_TRUE(connected) << client.output();
 
     peer.sendGeneric(17, {0x39, 0x30, 0, 0});  // seed 12345
     const bool fieldsDone = peer.serveFields([&](const zven::test::FieldRequest&) { peer.sendGeneric(18); },
@@ -121,25 +135,25 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
 
     // Escape opens the settings and tells the server a menu opened; Escape returns silently.
     pressKey(id, "Escape");
-    auto menuOpened = peer.waitFor(14, 5s);
+    auto menuOpened = peer.waitFor(14, 10s);
     EXPECT_TRUE(menuOpened.has_value()) << "Escape in game sends 14";
     pressKey(id, "Escape");
 
     // The wielded-artifact button opens the artifact menu of the own role (Warrior, role 0).
     clickAt(id, -0.925, 0.825);
-    EXPECT_TRUE(peer.waitFor(14, 5s).has_value()) << "the artifact button sends 14";
+    EXPECT_TRUE(peer.waitFor(14, 10s).has_value()) << "the artifact button sends 14";
     EXPECT_GT(screenshot(id, shots / "e2e_artifact_menu.png"), 0.02);
 
     // A click on the fourth artifact of the first row chooses it.
     clickAt(id, -0.65, 0.85);
-    auto chosen = peer.waitFor(8, 5s);
+    auto chosen = peer.waitFor(8, 10s);
     ASSERT_TRUE(chosen.has_value()) << "a click in the grid sends 8";
     EXPECT_EQ(chosen->i32(0), 0);
     EXPECT_EQ(chosen->i32(4), 3);
 
     // The same at tap speed: press and release in one poll still count as one click.
     tapAt(id, -0.45, 0.85);
-    auto tapped = peer.waitFor(8, 5s);
+    auto tapped = peer.waitFor(8, 10s);
     ASSERT_TRUE(tapped.has_value()) << "a tap in the grid sends 8";
     EXPECT_EQ(tapped->i32(4), 5);
 

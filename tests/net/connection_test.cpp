@@ -41,6 +41,7 @@ TEST_F(ConnectionTest, HandshakeEntersTheGameWithTheOwnEntity) {
     EXPECT_TRUE(peer.responseMatched()) << "the challenge was not encrypted with the identity under its IV";
     EXPECT_TRUE(printed("> Connection Succeeded"));
     EXPECT_EQ(currentMenu.load(), INGAME_MENU);
+    EXPECT_GT(lastDatagramUs.load(), 0) << "the server's reply counts as heard";
     EXPECT_EQ(first, (FieldRequest{1, -4, 9, 0}));
     underLock([&] {
         EXPECT_EQ(entitySelf, &entity[321]);
@@ -103,6 +104,9 @@ TEST_F(ConnectionTest, EveryFailureHasItsLine) {
         EXPECT_TRUE(eventually([] { return Connection.load() == OFFLINE_NET && currentMenu.load() == START_MENU; }));
         EXPECT_EQ(output().find("> Connection Succeeded"), std::string::npos);
         EXPECT_LT(sockSF->load(), 0);
+        char shown[FAILURE_LINE_SZ];
+        EXPECT_TRUE(recentFailureLine(shown, sizeof shown, steadyMicros(), 60'000'000));
+        EXPECT_STREQ(shown, c.line) << "the start screen shows another line";
     }
 }
 

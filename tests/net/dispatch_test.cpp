@@ -359,6 +359,13 @@ TEST_F(DispatchTest, SmallRecordsRemovalAndClose) {
         return 0;
     });
 
+    // An update naming a slot outside the table is reported and changes nothing.
+    OwnEntity stray;
+    stray.slot = 10000;
+    peer.sendEntity(4, stray);
+    ASSERT_TRUE(sync(peer));
+    EXPECT_NE(output().find("> Nonsensical Operation at Line 1988"), std::string::npos);
+
     // The server ends the connection: no goodbye is sent.
     peer.sendGeneric(1);
     EXPECT_TRUE(printed("> Connection closed: Remote"));

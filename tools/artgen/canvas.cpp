@@ -97,7 +97,7 @@ void Canvas::grid(int x, int y, const std::vector<std::string>& rows, const Pale
             if (ch == '.' || ch == ' ') continue;
             auto it = pal.find(ch);
             if (it == pal.end()) {
-                std::fprintf(stderr, "[ARTGEN] no colour for '%c'\n", ch);
+                std::fprintf(stderr, "zven-artgen: no colour for '%c'\n", ch);
                 std::abort();
             }
             rect(x + int(i) * scale, y + int(j) * scale, scale, scale, it->second);

@@ -37,17 +37,21 @@ Rgba scale(Rgba c, float f);
 // Hash of (x, y, seed) into 0..1, the texture-noise source of every block.
 float noise01(int x, int y, int seed);
 
-// A block image in pixels, w × h, row 0 at the top.
+// An image in pixels, w × h, row 0 at the top: a block's sprite, an atlas frame, the sheet.
 struct Sprite {
     int w = 0, h = 0;
     std::vector<Rgba> px;
 
-    Sprite(int width, int height) : w(width), h(height), px(static_cast<std::size_t>(width * height)) {}
+    Sprite(int width, int height, Rgba background = clear)
+        : w(width), h(height), px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background) {}
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    Rgba get(int x, int y) const { return inside(x, y) ? px[static_cast<std::size_t>(y * w + x)] : clear; }
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+    }
+    Rgba get(int x, int y) const { return inside(x, y) ? px[index(x, y)] : clear; }
     // Writes one pixel; outside the sprite nothing happens.
     void set(int x, int y, Rgba c) {
-        if (inside(x, y)) px[static_cast<std::size_t>(y * w + x)] = c;
+        if (inside(x, y)) px[index(x, y)] = c;
     }
     // Writes one pixel only where something is already drawn (details on a silhouette).
     void over(int x, int y, Rgba c) {
