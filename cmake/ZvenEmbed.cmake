@@ -31,8 +31,8 @@ function(zven_embed_directory target dir)
   file(CONFIGURE OUTPUT ${listfile} CONTENT "${content}\n")
   add_custom_command(
     OUTPUT ${out}/elements.h ${out}/elements.cpp
-    COMMAND zven_embed_assets ${listfile} ${out}
-    DEPENDS zven_embed_assets ${listfile} ${deps}
+    COMMAND zven-embed-assets ${listfile} ${out}
+    DEPENDS zven-embed-assets ${listfile} ${deps}
     COMMENT "Embedding assets into ${target}"
     VERBATIM)
   add_library(${target} STATIC ${out}/elements.cpp)

@@ -28,7 +28,7 @@ for variant in "asan:address,undefined:$all_dirs" "tsan:thread:$threaded_dirs"; 
   build="build/test-$name"
   mkdir -p build
   echo "=== $name: configure and build ($sanitize)"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVEN_SANITIZE="$sanitize" -DZVEN_TESTS=ON -DZVEN_TEST_DIRS="$dirs" > "$build.configure.log" 2>&1 \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVEN_SANITIZE="$sanitize" -DZVEN_TESTS=ON -DZVEN_WERROR=ON -DZVEN_TEST_DIRS="$dirs" > "$build.configure.log" 2>&1 \
     || { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j "$jobs"
   echo "=== $name: tests"

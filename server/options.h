@@ -32,6 +32,8 @@ struct server_options {
     bool verbose = false;
     // How long a challenge waits for its response. Not on the command line; tests shorten it.
     int challengeMs = 5000;
+    // How long a session may stay silent before it is dropped. Not on the command line either.
+    int idleSeconds = 15 * 60;
 };
 
 enum command_e : int { COMMAND_RUN = 0, COMMAND_HELP = 1, COMMAND_REGISTER = 2, COMMAND_ERROR = 3 };

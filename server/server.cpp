@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <unordered_set>
 
 #include "bridge/block_catalogue.h"
@@ -239,6 +240,11 @@ bool Server::start(std::string& error) {
     log("start: seed %d, world %s, identities %s, listening on %s, at most %d players, hour %u", seed,
         options_.worldDir.c_str(), options_.identitiesDir.c_str(), listening.c_str(), options_.maxPlayers,
         static_cast<unsigned>(hour()));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options_.identitiesDir, ec))
+        log("the identity registry %s does not exist yet: nobody can log in until an identity is registered "
+            "(zven-server register NAME FILE --identities %s)",
+            options_.identitiesDir.c_str(), options_.identitiesDir.c_str());
     return true;
 }
 
@@ -409,11 +415,14 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     const std::string name(pending.name, strnlen(pending.name, sizeof pending.name));
     const std::string shown = printable(pending.name, sizeof pending.name);
     const std::string where = addressText(from, fromSZ);
-    // The same name again: the newer login wins and the older session is told it is over.
+    // The same name again: the newer login wins and the older session is told it is over — unless
+    // it sits at this very address, where the client now waits for its type-6 reply and would take
+    // a goodbye for a failed login.
     for (auto& other : sessions_)
-        if (!other->closed && name == other->name) endSession(*other, true, "replaced by a new login");
+        if (!other->closed && name == other->name)
+            endSession(*other, other->addrKey != addrKey, "replaced by a new login");
     auto old = byAddress_.find(addrKey);
-    if (old != byAddress_.end()) endSession(*old->second, true, "replaced by a new login from its address");
+    if (old != byAddress_.end()) endSession(*old->second, false, "replaced by a new login from its address");
     sweep();
 
     if (static_cast<int>(sessions_.size()) >= options_.maxPlayers) {
@@ -754,7 +763,8 @@ void Server::everySecond(steady::time_point now) {
     for (auto& s : sessions_)
         if (!s->closed) sendTickValue(s->peer, lastTickMicros_);
     for (auto& s : sessions_)
-        if (!s->closed && now - s->lastHeard > SESSION_IDLE_LIMIT) endSession(*s, true, "silent for 15 minutes");
+        if (!s->closed && now - s->lastHeard > std::chrono::seconds(options_.idleSeconds))
+            endSession(*s, true, "silent too long");
     for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
     saveNow();
     std::unordered_set<field_key, field_key_hash> pinned;

@@ -35,7 +35,6 @@ inline constexpr int TICKS_PER_SECOND = 50;
 inline constexpr std::chrono::microseconds TICK_PERIOD{1000000 / TICKS_PER_SECOND};
 inline constexpr std::size_t MAX_PENDING = 1024;
 inline constexpr double HANDSHAKES_PER_SECOND = 200;  // requests taken from all addresses together
-inline constexpr std::chrono::minutes SESSION_IDLE_LIMIT{15};
 inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent every 25 to 49 ticks
 inline constexpr float MINING_REACH = 4.0f;        // tiles from the player's centre
 inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles

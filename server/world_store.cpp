@@ -1,7 +1,10 @@
 // World store on SQLite; see world_store.h for the schema and the durability argument.
 #include "world_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -35,6 +38,10 @@ void WorldStore::close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    if (lock_ >= 0) {
+        ::close(lock_);  // releases the lock
+        lock_ = -1;
+    }
 }
 
 std::string WorldStore::lastError() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "store not open"; }
@@ -53,6 +60,13 @@ bool WorldStore::open(const std::string& directory, std::string& error) {
     std::filesystem::create_directories(directory, ec);
     if (ec) {
         error = "cannot create " + directory + ": " + ec.message();
+        return false;
+    }
+    const std::string lockPath = (std::filesystem::path(directory) / "world.lock").string();
+    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        error = "the world in " + directory + " is in use by another zven-server (or cannot be locked)";
+        close();
         return false;
     }
     const std::string path = (std::filesystem::path(directory) / "world.sqlite").string();

@@ -54,7 +54,8 @@ public:
     WorldStore(const WorldStore&) = delete;
     WorldStore& operator=(const WorldStore&) = delete;
 
-    // Creates DIR if needed and opens (or creates) DIR/world.sqlite. False with `error` set.
+    // Creates DIR if needed and opens (or creates) DIR/world.sqlite. False with `error` set, also
+    // when another process (or store) has the world open: two servers never write one world.
     bool open(const std::string& directory, std::string& error);
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -83,6 +84,7 @@ private:
     bool exec(const char* sql);
 
     sqlite3* db_ = nullptr;
+    int lock_ = -1;  // DIR/world.lock, locked exclusively while the store is open
 };
 
 }  // namespace zven::server

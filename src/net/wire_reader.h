@@ -186,7 +186,7 @@ void storeTruncatedEntity(const truncated_entity_pk& state, entity_t& target) no
 // Why a payload was not accepted.
 enum read_e : int {
     READ_OK = 0,
-    READ_IGNORED_TYPE = 1,  // a type the client does not take (in this phase)
+    READ_IGNORED_TYPE = 1,  // a type the client does not take
     READ_OUT_OF_RANGE = 2,  // an index or value outside the table it would address
     READ_MALFORMED = 3,     // a non-finite float, or a read past the data
 };

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -34,6 +35,7 @@
 #include "bridge/frame_clock.h"
 #include "ui/artifact_menu.h"
 #include "ui/debug_overlay.h"
+#include "ui/frame_pacing.h"
 #include "ui/game_frame.h"
 #include "ui/input.h"
 #include "ui/menu_screens.h"
@@ -163,8 +165,18 @@ void drawMenu(std::int32_t menu, LoopState& loop) {
     }
 }
 
+// Sleeps the rest of an idle frame when the window is iconified or has lost the focus. Events
+// that arrive meanwhile are polled right after, so input is never older than one idle frame.
+void paceIdleFrame(double frameStart) {
+    const bool focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
+    const bool iconified = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
+    const double pause = idleSleepSeconds(focused, iconified, frameStart, glfwGetTime());
+    if (pause > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+}
+
 void runFrameLoop(LoopState& loop) {
     while (!glfwWindowShouldClose(window) && !stopRequested.load()) {
+        const double frameStart = glfwGetTime();
         glClear(GL_COLOR_BUFFER_BIT);
         tickFrameClock();
         glUseProgram(mainPS);
@@ -175,6 +187,7 @@ void runFrameLoop(LoopState& loop) {
         if (Connection.load() == CONNECTED_NET) worldStep(zFactor, currentMenu.load(), clientStepIo());
         playQueuedSounds(clientStepIo());
         glfwSwapBuffers(window);
+        paceIdleFrame(frameStart);
         beginEventPoll();
         glfwPollEvents();
     }
@@ -219,6 +232,8 @@ void shutdown() {
 int runClient() {
     installStopSignals();
     std::printf("\n\u2013\u2013\u2013\u2013 zVenClient-%d.%c \u2013\u2013\u2013\u2013\n\n", ZVEN_VERSION, ZVEN_BRANCH);
+    // The images decode on worker threads while the window and GL start.
+    startInterfaceImageDecoding();
     if (!openWindow()) return 1;
 
     prepareGpuResources();

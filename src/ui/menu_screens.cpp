@@ -133,7 +133,12 @@ void drawStartMenu(float& startAN) {
     // see: its line stays on the start screen for a few seconds.
     char failure[FAILURE_LINE_SZ];
     if (recentFailureLine(failure, sizeof failure, steadyMicros(), FAILURE_SHOWN_US)) {
-        setColor(1.0f, 0.4f, 0.4f, 1.0f);
+        // A dark strip behind it keeps it readable over the picture.
+        glBindTexture(GL_TEXTURE_2D, blankTX);
+        setColor(0.0f, 0.0f, 0.0f, 0.65f);
+        drawQuad(-1.0f, -0.515f, 2.0f, 0.065f);
+        resetSprite();
+        setColor(1.0f, 0.45f, 0.45f, 1.0f);
         renderText(failure, 0.0f, -0.5f, 0.035f, TEXT_CENTER);
         setColor(1.0f, 1.0f, 1.0f, 1.0f);
     }

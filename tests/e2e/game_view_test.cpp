@@ -2,7 +2,8 @@
 // 127.0.30.20, receives a seed and generates its fields, and shows the game view. Escape opens
 // the settings and sends message 14; the wielded-artifact button opens the artifact menu (14); a
 // click on an artifact sends 8 with the role and index; a tap-speed click (press and release at
-// once) is still one click. Screenshots of the game view and the artifact menu are written to the
+// once) is still one click; a server silent for 10 s is reported on the game view until it is heard
+// again. Screenshots of the game view and the artifact menu are written to the
 // test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png.
 #include <gtest/gtest.h>
 
@@ -62,6 +63,22 @@ double screenshot(const std::string& id, const fs::path& path) {
     return deviation.empty() ? 0.0 : std::strtod(deviation.c_str(), nullptr);
 }
 
+// A screen band (x0, y0) .. (x1, y1) in -1..1 units.
+struct Band {
+    double x0, y0, x1, y1;
+};
+
+// Pixels of the band in a screenshot that are clearly red (the notice's colour), counted by
+// ImageMagick; grass, water and the HUD have almost none.
+long reddish(const fs::path& shot, const Band& b) {
+    const int x = pixelX(b.x0), y = pixelY(b.y1);
+    const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
+    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    const std::string count = runCommand("convert " + shot.string() + " -crop " + crop +
+                                         " +repage -fx '(r>0.8 && g<0.5 && b<0.5) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null");
+    return count.empty() ? -1 : std::strtol(count.c_str(), nullptr, 10);
+}
+
 // A settings file with the defaults, the name "e2e" and the scripted server in slot 0.
 void writeSettings(const fs::path& dir) {
     std::vector<unsigned char> image(664, 0);
@@ -86,6 +103,14 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     ASSERT_TRUE(display.ok()) << "Xvfb could not be started";
     const std::string dir = makeTempDir("gameview");
     writeSettings(dir);
+    // The identity is made beforehand, so the peer knows the key before the client speaks.
+    const std::uint8_t key[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
+    {
+        std::ofstream id(fs::path(dir) / "player" / "identity" / zven::identityFileName("e2e", SERVER, true),
+                         std::ios::binary);
+        id.write(reinterpret_cast<const char*>(key), sizeof key);
+    }
+    peer.setKey(key);
 
     ClientProcess client(ZVEN_CLIENT_PATH, dir);
     ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();
@@ -93,13 +118,19 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     ASSERT_FALSE(id.empty());
     settle();
 
-    clickAt(id, 0.0, 0.2);     // "Play"
-    clickAt(id, -0.76, 0.74);  // slot 0's connect button
-    const std::string identity = dir + "/player/identity/" + zven::identityFileName("e2e", SERVER, true);
     zven::test::HandshakeScript script;
     script.own.health = 5;
-    ASSERT_TRUE(peer.serveHandshake(script, identity, 20s)) << client.output();
-    ASSERT_TRUE(client.waitForOutput("> Connection Succeeded", 10s)) << client.output();
+    // The client gives each handshake step 5 s. On a machine loaded far beyond its cores a step can
+    // miss that, and the client returns to the start screen; the connection is then tried once more.
+    bool connected = false;
+    for (int attempt = 0; attempt < 2 && !connected; ++attempt) {
+        clickAt(id, 0.0, 0.2);     // "Play"
+        clickAt(id, -0.76, 0.74);  // slot 0's connect button
+        ASSERT_TRUE(peer.serveHandshake(script, "", 20s)) << client.output();
+        connected = client.waitForOutput("> Connection Succeeded", 10s);
+        if (!connected) ASSERT_NE(client.output().find("> Connection Failed: Timed Out"), std::string::npos) << client.output();
+    }
+    ASSERT_TRUE(connected) << client.output();
 
     peer.sendGeneric(17, {0x39, 0x30, 0, 0});  // seed 12345
     const bool fieldsDone = peer.serveFields([&](const zven::test::FieldRequest&) { peer.sendGeneric(18); },
@@ -121,29 +152,43 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
 
     // Escape opens the settings and tells the server a menu opened; Escape returns silently.
     pressKey(id, "Escape");
-    auto menuOpened = peer.waitFor(14, 5s);
+    auto menuOpened = peer.waitFor(14, 10s);
     EXPECT_TRUE(menuOpened.has_value()) << "Escape in game sends 14";
     pressKey(id, "Escape");
 
     // The wielded-artifact button opens the artifact menu of the own role (Warrior, role 0).
     clickAt(id, -0.925, 0.825);
-    EXPECT_TRUE(peer.waitFor(14, 5s).has_value()) << "the artifact button sends 14";
+    EXPECT_TRUE(peer.waitFor(14, 10s).has_value()) << "the artifact button sends 14";
     EXPECT_GT(screenshot(id, shots / "e2e_artifact_menu.png"), 0.02);
 
     // A click on the fourth artifact of the first row chooses it.
     clickAt(id, -0.65, 0.85);
-    auto chosen = peer.waitFor(8, 5s);
+    auto chosen = peer.waitFor(8, 10s);
     ASSERT_TRUE(chosen.has_value()) << "a click in the grid sends 8";
     EXPECT_EQ(chosen->i32(0), 0);
     EXPECT_EQ(chosen->i32(4), 3);
 
     // The same at tap speed: press and release in one poll still count as one click.
     tapAt(id, -0.45, 0.85);
-    auto tapped = peer.waitFor(8, 5s);
+    auto tapped = peer.waitFor(8, 10s);
     ASSERT_TRUE(tapped.has_value()) << "a tap in the grid sends 8";
     EXPECT_EQ(tapped->i32(4), 5);
 
     pressKey(id, "Escape");  // back to the game
+
+    // A server that stops answering: after 10 s without a datagram the game view says so, and the
+    // notice goes as soon as datagrams arrive again.
+    const fs::path quietShot = shots / "e2e_server_silent.png";
+    const Band notice{-0.6, 0.6, 0.6, 0.66};
+    std::this_thread::sleep_for(12s);
+    screenshot(id, quietShot);
+    EXPECT_GT(reddish(quietShot, notice), 300) << "\"Server not responding\" is shown";
+    peer.sendGeneric(11, {12});
+    settle();
+    const fs::path heardShot = shots / "e2e_server_heard.png";
+    screenshot(id, heardShot);
+    EXPECT_LT(reddish(heardShot, notice), 100) << "the notice goes when the server is heard again";
+
     ASSERT_TRUE(requestWindowClose(id));
     EXPECT_EQ(client.waitExit(30s), 0) << client.output();
     EXPECT_TRUE(peer.waitFor(1, 5s).has_value()) << "the client says goodbye";

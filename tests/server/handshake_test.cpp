@@ -172,3 +172,30 @@ TEST(Handshake, AFullServerLetsNobodyElseIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Handshake, LoggingInAgainFromTheSameAddressGetsTheReplyFirst) {
+    Harness h("127.0.20.68");
+    registerKey(h.identities(), "alice.zid", keyOf(1));
+    h.make();
+    BotClient bot("127.0.20.69");
+    h.aim(bot);
+    ASSERT_EQ(h.login(bot, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+    bot.drain(100);
+    // A restarted client on the same address: the first thing after its response must be type 6,
+    // not a goodbye meant for the session it replaces.
+    ASSERT_TRUE(bot.sendRequest("alice"));
+    h.pump();
+    auto challenge = bot.receiveRaw(300);
+    ASSERT_TRUE(challenge.has_value());
+    ASSERT_TRUE(bot.sendResponse(*challenge, keyOf(1).data()));
+    h.pump();
+    auto reply = bot.receiveRaw(300);
+    ASSERT_TRUE(reply.has_value());
+    zven::truncated_entity_pk self{};
+    EXPECT_TRUE(zven::readHandshakeReply(reply->data(), reply->size(), keyOf(1).data(), self));
+    EXPECT_EQ(h.server().sessionCount(), 1u);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "bridge/file_io.h"
+#include "identity_registry.h"
 #include "server.h"
 #include "support/bot_client.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,12 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     ASSERT_TRUE(store.readMeta("seed", seed));
     EXPECT_EQ(seed, -5);
     ASSERT_EQ(store.storedFields().size(), 1u);
+    // While it is open nobody else opens the same world; once closed, it opens again.
+    WorldStore second;
+    EXPECT_FALSE(second.open(dir.file("w"), error));
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    store.close();
+    EXPECT_TRUE(second.open(dir.file("w"), error)) << error;
 }
 
 // The real executable as a child process with its output in a file.
@@ -273,6 +280,73 @@ TEST(ServerProcessTest, KillNineLosesAtMostTheLastSecond) {
     EXPECT_EQ(blocks->b[66][64][1], NO_WALL) << "the edit older than a second survived";
     EXPECT_EQ(blocks->b[65][64][0], SHALLAND_FLATGRASS);
     EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs zven-server with `args` to completion (bounded) and returns its exit status and output.
+std::pair<int, std::string> runServer(const test::TempDir& dir, const std::vector<std::string>& args) {
+    const std::string out = dir.file("command.out");
+    std::vector<std::string> all = {ZVEN_SERVER_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (i == 299) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+TEST(ServerProcessTest, CommandLineExitStatusesAndRegister) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const auto key = aliceKey();
+    ASSERT_TRUE(writeFileAtomically(dir.file("alice.zid"), key.data(), key.size(), 0600));
+    ASSERT_TRUE(writeFileAtomically(dir.file("short.zid"), key.data(), 8, 0600));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--port", "x"}, 2, "--port"},
+        {{"--max-players", "-3"}, 2, "--max-players"},
+        {{"--nonsense"}, 2, "--nonsense"},
+        {{"--help"}, 0, "--identities DIR"},
+        {{"register", "alice", dir.file("short.zid"), "--identities", dir.file("reg")}, 1, "16 bytes"},
+        {{"register", "alice", dir.file("alice.zid"), "--identities", dir.file("reg")}, 0, "registered"},
+        {{"--bind", "127.0.22.3", "--bind", "no-such-host.invalid", "--world", dir.file("w")}, 1, "no-such-host"},
+    };
+    for (const Case& c : cases) {
+        auto [status, output] = runServer(dir, c.args);
+        EXPECT_EQ(status, c.status) << c.args[0] << ": " << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    auto keys = registeredKeys(dir.file("reg"), "alice");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], key);
 }
 
 }  // namespace

@@ -319,3 +319,60 @@ TEST(Sessions, HourAndTickValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sessions, AFloodIsCutByTheRateLimitAndTheSessionLives) {
+    Harness h("127.0.21.60");
+    registerKey(h.identities(), "alice.zid", keyOf(1));
+    h.make();
+    BotClient bot("127.0.21.160");
+    h.aim(bot);
+    ASSERT_EQ(h.login(bot, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+    for (int i = 0; i < 1200; ++i) bot.send(writeMenuOpened());
+    for (int i = 0; i < 10; ++i) h.pump(20);
+    EXPECT_GT(h.server().counters().rateDrops, 0u);
+    EXPECT_LT(h.server().counters().rateDrops, 1200u);
+    // Still a session: a stream line a moment later is relayed.
+    bot.drain(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bot.send(writeStreamLine("still here"));
+    h.pump();
+    auto line = bot.waitFor(SM_STREAM, 500);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(std::string(line->stream), "alice: still here");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sessions, ASilentSessionIsDroppedAndTheOthersAreTold) {
+    Harness h("127.0.21.61");
+    registerKey(h.identities(), "alice.zid", keyOf(1));
+    registerKey(h.identities(), "bob.zid", keyOf(2));
+    h.options().idleSeconds = 1;
+    h.make();
+    BotClient alice("127.0.21.161"), bob("127.0.21.162");
+    h.aim(alice);
+    h.aim(bob);
+    ASSERT_EQ(h.login(alice, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+    ASSERT_EQ(h.login(bob, "bob", keyOf(2)), zven::bot::LOGIN_OK);
+    alice.drain(50);
+    bob.drain(50);
+    // Bob keeps talking, Alice says nothing for longer than the limit.
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        bob.send(writeMenuOpened());
+        h.pump(10);
+        h.ticks(1);
+    }
+    EXPECT_TRUE(alice.waitFor(SM_CLOSE, 500).has_value()) << "the silent session is ended with message 1";
+    EXPECT_TRUE(bob.waitFor(SM_REMOVE_ENTITY, 500, [&](const server_message_t& m) {
+        return m.removeSL == alice.self().slot;
+    }));
+    EXPECT_EQ(h.server().sessionCount(), 1u);
+    EXPECT_NE(h.server().findSession("bob"), nullptr);
+}
+
+}  // namespace

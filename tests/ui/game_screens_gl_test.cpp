@@ -34,6 +34,7 @@
 #include "ui/game_frame.h"
 #include "ui/hud.h"
 #include "ui/input.h"
+#include "ui/menu_screens.h"
 #include "ui/settings.h"
 #include "world/world_state.h"
 
@@ -87,6 +88,8 @@ void writeFile(void* context, void* data, int size) {
 // Saves the bound target as a PNG, top row first.
 void savePng(const char* path) {
     Pixels p = readTarget();
+    // A window shows no alpha: the picture is saved opaque, as a player would see it.
+    for (std::size_t i = 3; i < p.size(); i += 4) p[i] = 255;
     Pixels flipped(p.size());
     for (int y = 0; y < SIDE; ++y)
         std::memcpy(&flipped[static_cast<std::size_t>(SIDE - 1 - y) * SIDE * 4], &p[static_cast<std::size_t>(y) * SIDE * 4],
@@ -435,6 +438,74 @@ TEST_F(GameScreensGl, GameViewButtonEscapeAndScreenshot) {
     entityDF = {};
     statusSelf = {};
     local[1][1].block[64][64][0] = 0;
+}
+
+TEST_F(GameScreensGl, StartScreenShowsTheLastConnectionFailure) {
+    currentMenu.store(START_MENU);
+    cursorX.store(2.0);
+    float startAN = 1.0f;
+    auto start = [&] {
+        test::useTarget(SIDE, BACK);
+        prepareMain();
+        drawStartMenu(startAN);
+        return readTarget();
+    };
+    clearFailureLine();
+    const Pixels quiet = start();
+    recordFailureLine("> Connection Failed: Timed Out (Challenge)");
+    const Pixels failed = start();
+    savePng("start_failure.png");
+    const Rect line{-0.7f, -0.5f, 0.7f, -0.465f};
+    EXPECT_GT(differing(failed, quiet, line), 100) << "the failure line is shown";
+    clearFailureLine();  // a new attempt clears it
+    EXPECT_EQ(differing(start(), quiet, line), 0);
+}
+
+TEST_F(GameScreensGl, AButtonReleasedOverAMenuEndsTheUsage) {
+    Peer peer("127.0.30.9");
+    Connection.store(CONNECTED_NET);
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entityDF = {};
+        entitySelf = &entityDF;
+    }
+    auto held = [] {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        return entitySelf->sub.Player.currentUsage;
+    };
+    struct Case {
+        const char* what;
+        int button;
+        std::int32_t releasedIn;
+        std::vector<std::int32_t> usages;  // usage field of each message 10 the server receives
+    };
+    const Case cases[] = {
+        {"left, released in game", BUTTON_LEFT, INGAME_MENU, {PRIMARY_USAGE, NO_USAGE}},
+        {"left, released over the artifact menu", BUTTON_LEFT, ARTIFACT_MENU, {PRIMARY_USAGE, NO_USAGE}},
+        {"right, released over the settings", BUTTON_RIGHT, SETTINGS_MENU, {SECONDARY_USAGE, NO_USAGE}},
+    };
+    for (const Case& c : cases) {
+        currentMenu.store(INGAME_MENU);
+        beginEventPoll();
+        callback_mouse(nullptr, c.button, KEY_PRESS, 0);
+        EXPECT_NE(held(), NO_USAGE) << c.what;
+        currentMenu.store(c.releasedIn);  // the frame in between opened a menu
+        beginEventPoll();
+        callback_mouse(nullptr, c.button, KEY_RELEASE, 0);
+        finishTapClicks();
+        EXPECT_EQ(held(), NO_USAGE) << c.what;
+        std::vector<std::int32_t> usages;
+        for (const nettest::Bytes& m : peer.drain())
+            if (m[0] == 10) usages.push_back(i32(m, 0));
+        EXPECT_EQ(usages, c.usages) << c.what;
+    }
+    // A release in a menu with nothing held sends nothing.
+    currentMenu.store(SETTINGS_MENU);
+    beginEventPoll();
+    callback_mouse(nullptr, BUTTON_LEFT, KEY_RELEASE, 0);
+    EXPECT_TRUE(peer.drain().empty());
+    Connection.store(OFFLINE_NET);
+    LeftClick = RightClick = false;
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ void drawGlyph(Canvas& atlas, const Glyph& g, int offsetX) {
         for (int c = 0; c < int(row.size()); ++c)
             if (row[c] == '#') atlas.rect(cx + offsetX + 2 * c, cy + 2 * r, 2, 2, ink);
             else if (row[c] != '.') {
-                std::fprintf(stderr, "[ARTGEN] bad glyph row for %d\n", g.code);
+                std::fprintf(stderr, "zven-artgen: bad glyph row for %d\n", g.code);
                 std::abort();
             }
     }

@@ -98,21 +98,21 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const Asset& a : assets)
         if (!a.image.writePng(assetDir + "/" + a.path)) {
-            std::printf("[ARTGEN] cannot write %s/%s\n", assetDir.c_str(), a.path.c_str());
+            std::printf("zven-artgen: cannot write %s/%s\n", assetDir.c_str(), a.path.c_str());
             ++failures;
         }
     for (const Sound& s : makeSounds())
         if (!writeFlac(assetDir + "/" + s.path, s)) {
-            std::printf("[ARTGEN] cannot write %s/%s\n", assetDir.c_str(), s.path.c_str());
+            std::printf("zven-artgen: cannot write %s/%s\n", assetDir.c_str(), s.path.c_str());
             ++failures;
         }
     Canvas font;
     for (const Asset& a : assets)
         if (a.path == "high_density.png") font = a.image;
     if (!contactSheet(assets, font).writePng(contact)) {
-        std::printf("[ARTGEN] cannot write %s\n", contact.c_str());
+        std::printf("zven-artgen: cannot write %s\n", contact.c_str());
         ++failures;
     }
-    std::printf("[ARTGEN] %zu images, 9 sounds, contact sheet %s\n", assets.size(), contact.c_str());
+    std::printf("zven-artgen: %zu images, 9 sounds, contact sheet %s\n", assets.size(), contact.c_str());
     return failures ? 1 : 0;
 }

@@ -28,7 +28,7 @@ void bevel(Canvas& c, int x, int y, const std::vector<std::string>& mask, const 
             }
             auto r = ramps.find(ch);
             if (r == ramps.end()) {
-                std::fprintf(stderr, "[ARTGEN] no ramp for '%c'\n", ch);
+                std::fprintf(stderr, "zven-artgen: no ramp for '%c'\n", ch);
                 std::abort();
             }
             Rgba col = r->second.base;

@@ -39,17 +39,8 @@ constexpr int kAtlas = 1024;  // atlas side in pixels
 constexpr int kCell = 8;      // pixels per atlas cell
 constexpr int kFrames = 4;
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<Rgba> px;
-    Image(int width, int height, Rgba c = clear)
-        : w(width), h(height), px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), c) {}
-    Rgba& at(int x, int y) { return px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; }
-    Rgba get(int x, int y) const { return px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; }
-    void put(int x, int y, Rgba c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) at(x, y) = c;
-    }
-};
+// The atlas frames and the contact sheet are pictures like a block's sprite, only larger.
+using Image = Sprite;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "zven-blockart: %s\n", what.c_str());
@@ -96,7 +87,7 @@ std::vector<Image> buildLayer(const std::vector<BlockArt>& blocks, const char* l
         for (int f = 0; f < kFrames; ++f) {
             const Sprite& s = sprites[static_cast<std::size_t>(f)];
             for (int y = 0; y < s.h; ++y)
-                for (int x = 0; x < s.w; ++x) frames[static_cast<std::size_t>(f)].at(x0 + x, y0 + y) = s.get(x, y);
+                for (int x = 0; x < s.w; ++x) frames[static_cast<std::size_t>(f)].set(x0 + x, y0 + y, s.get(x, y));
         }
     }
     return frames;
@@ -124,7 +115,7 @@ void text(Image& img, int x, int y, const std::string& s, Rgba c, int scaleBy) {
         }
         for (int py = static_cast<int>(minY) * scaleBy; py < static_cast<int>(maxY) * scaleBy; ++py)
             for (int px = static_cast<int>(minX) * scaleBy; px < static_cast<int>(maxX) * scaleBy; ++px)
-                img.put(x + px, y + py, c);
+                img.set(x + px, y + py, c);
     }
 }
 
@@ -153,7 +144,7 @@ void blit(Image& img, const Sprite& s, int x, int y, int by, bool checker) {
         for (int i = 0; i < s.w * by; ++i) {
             Rgba back = checker ? (((i / 6 + j / 6) & 1) ? hex(0x4a4f58) : hex(0x5c626c)) : hex(0x30343a);
             Rgba p = s.get(i / by, j / by);
-            img.put(x + i, y + j, mix(back, Rgba{p.r, p.g, p.b, 255}, p.a / 255.0f));
+            img.set(x + i, y + j, mix(back, Rgba{p.r, p.g, p.b, 255}, p.a / 255.0f));
         }
 }
 

@@ -15,39 +15,35 @@
 #include <utility>
 #include <vector>
 
+#include "pixels/rgba.h"
+
 namespace zven::blockart {
 
-struct Rgba {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Rgba&) const = default;
-};
-
-// 0xRRGGBB, opaque unless told otherwise.
-constexpr Rgba hex(std::uint32_t rgb, std::uint8_t a = 255) {
-    return Rgba{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                static_cast<std::uint8_t>(rgb), a};
-}
-inline constexpr Rgba clear{0, 0, 0, 0};
-
-// Linear mix of two colours (alpha mixed too); t in 0..1.
-Rgba mix(Rgba a, Rgba b, float t);
+using pixels::hex;
+using pixels::mix;
+using pixels::Rgba;
+using pixels::clear;
 // Colour with red, green and blue scaled by f (clamped), alpha kept.
-Rgba scale(Rgba c, float f);
+inline Rgba scale(Rgba c, float f) { return pixels::shade(c, f); }
 
 // Hash of (x, y, seed) into 0..1, the texture-noise source of every block.
 float noise01(int x, int y, int seed);
 
-// A block image in pixels, w × h, row 0 at the top.
+// An image in pixels, w × h, row 0 at the top: a block's sprite, an atlas frame, the sheet.
 struct Sprite {
     int w = 0, h = 0;
     std::vector<Rgba> px;
 
-    Sprite(int width, int height) : w(width), h(height), px(static_cast<std::size_t>(width * height)) {}
+    Sprite(int width, int height, Rgba background = clear)
+        : w(width), h(height), px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background) {}
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    Rgba get(int x, int y) const { return inside(x, y) ? px[static_cast<std::size_t>(y * w + x)] : clear; }
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+    }
+    Rgba get(int x, int y) const { return inside(x, y) ? px[index(x, y)] : clear; }
     // Writes one pixel; outside the sprite nothing happens.
     void set(int x, int y, Rgba c) {
-        if (inside(x, y)) px[static_cast<std::size_t>(y * w + x)] = c;
+        if (inside(x, y)) px[index(x, y)] = c;
     }
     // Writes one pixel only where something is already drawn (details on a silhouette).
     void over(int x, int y, Rgba c) {

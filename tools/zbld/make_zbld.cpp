@@ -1,4 +1,4 @@
-// zven_make_zbld DESCRIPTION OUTPUT
+// zven-make-zbld DESCRIPTION OUTPUT
 //
 // Makes a building template (`zbld`) from its readable description. The output is the template's
 // 65 536 bytes: 128 × 128 × 2 little-endian uint16 block identifiers in [x][y][layer] order (layer
@@ -57,12 +57,12 @@ bool parseRange(const std::string& text, long* from, long* to) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: zven_make_zbld DESCRIPTION OUTPUT\n";
+        std::cerr << "usage: zven-make-zbld DESCRIPTION OUTPUT\n";
         return 2;
     }
     std::ifstream in(argv[1]);
     if (!in) {
-        std::cerr << "[ZBLD] cannot read " << argv[1] << "\n";
+        std::cerr << "zven-make-zbld: cannot read " << argv[1] << "\n";
         return 1;
     }
     std::vector<std::uint16_t> image(FIELD_SIZE * FIELD_SIZE * 2, 0);
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     if (!writeFileAtomically(argv[2], bytes.data(), bytes.size(), 0666, &error, ".tmp" + std::to_string(getpid()))) {
-        std::cerr << "[ZBLD] " << error << "\n";
+        std::cerr << "zven-make-zbld: " << error << "\n";
         return 1;
     }
     return 0;

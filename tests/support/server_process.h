@@ -1,0 +1,53 @@
+// Runs a program with arguments as a child for end-to-end tests (the game server, the soak
+// driver): in a working directory of its own, standard output and error captured together, so a
+// test can wait for a log line, count lines, stop it politely or kill it hard.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zven::e2e {
+
+class ChildProcess {
+public:
+    // Starts argv[0] (a path) with the remaining arguments, `workDir` (created if missing) as its
+    // working directory.
+    ChildProcess(const std::vector<std::string>& argv, const std::string& workDir);
+    ~ChildProcess();  // kills the child if it still runs
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    std::string output() const;
+    // How often `text` occurs in the output so far.
+    std::size_t count(const std::string& text) const;
+    // Waits until the output holds at least `times` occurrences of `text`; false on time-out or
+    // when the child has closed its output.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout, std::size_t times = 1);
+
+    void signal(int sig);
+    // Waits for the end; the exit status, 128 + signal when killed, -1 on time-out.
+    int waitExit(std::chrono::milliseconds timeout);
+    bool running();
+
+    pid_t pid() const { return pid_; }
+
+private:
+    void readLoop();
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int status_ = -1;
+    bool exited_ = false;
+    mutable std::mutex mutex_;
+    std::string output_;
+    bool eof_ = false;
+    std::thread reader_;
+};
+
+}  // namespace zven::e2e
