@@ -3,7 +3,8 @@
 //
 //   Newcomer       a fresh run folder, the identity made by the client and found by the server's
 //                  registry (pointed at the client's identity folder), Play, connect: the game
-//                  view shows the generated world within seconds.
+//                  view shows the generated world within seconds: water and grass where the
+//                  generator puts them for the seed.
 //   WalkAndReturn  holding a movement key carries the player over a field border: the client
 //                  asks for the fields that enter its window and the view still shows land;
 //                  Leave, a server restart, connect again: the player stands where it left and
@@ -83,7 +84,24 @@ TEST(Play, NewcomerJoinsTheRealServer) {
     ASSERT_TRUE(requestWindowClose(id));
     EXPECT_EQ(client.waitExit(30s), 0) << client.output();
     EXPECT_TRUE(server.waitFor("leave \"Default111\"", 10s)) << server.log();
+    std::this_thread::sleep_for(1500ms);  // the next save batch stores where the newcomer stood
+    const StoredPlayer stood = readStoredPlayer(run / "server" / "world", "Default111");
     EXPECT_EQ(server.stop(), 0) << server.log();
+
+    // The picture is the generator's world for this seed around that place: water where it
+    // says water, grass where it says grass (a wrong seed or a shifted view fails this).
+    ASSERT_TRUE(stood.found);
+    const GeneratorMatch match = compareWithGenerator(shot, 12345, stood.fldX * 128.0 + stood.posX,
+                                                      stood.fldY * 128.0 + stood.posY, run / "scratch");
+    EXPECT_GE(match.water, 10) << "too little water in view to tell";
+    EXPECT_GE(match.land, 10) << "too little grass in view to tell";
+    // Each kind on its own, so a view of grass only cannot pass on the many grass tiles.
+    EXPECT_GE(match.waterAgree * 10, match.water * 9) << match.waterAgree << " of " << match.water << " water tiles look blue";
+    EXPECT_GE(match.landAgree * 10, match.land * 9) << match.landAgree << " of " << match.land << " grass tiles look green";
+    RecordProperty("generator_water_tiles", match.water);
+    RecordProperty("generator_water_agreeing", match.waterAgree);
+    RecordProperty("generator_grass_tiles", match.land);
+    RecordProperty("generator_grass_agreeing", match.landAgree);
     fs::remove_all(run);
 }
 
