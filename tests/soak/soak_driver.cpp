@@ -6,8 +6,8 @@
 //       logs every bot in (bot i binds FIRST_ADDRESS + i: the server keeps one session per
 //       address), then for SECONDS each bot walks (a key pressed and released every ~2 s), mines a
 //       tile near it every ~3 s and says a stream line every ~12 s. Every 10 s one line: sessions,
-//       lost sessions, the server's tick time (the µs value it sends each second) as mean / 99th
-//       percentile / max over the interval, blocks changed, stream lines heard. At the end the
+//       lost sessions, the server's tick time (the µs value it sends each second, one sample a
+//       second) as mean / 99th percentile / max over the interval, blocks changed, stream lines heard. At the end the
 //       tiles whose change a bot saw are written to EDITS_FILE (zone fldX fldY x y layer block).
 //       Exit 0 when no session was lost.
 //   zven-soak verify WORLD_DIR EDITS_FILE
@@ -112,7 +112,8 @@ void work(std::vector<Bot>& bots, std::size_t first, std::size_t step, clock_typ
                 b.lastHeard = now;
                 std::lock_guard lock(shared.mutex);
                 if (in->kind == IN_VALUE) {
-                    shared.tickUs.push_back(in->value);
+                    // Every player gets the same value each second: one bot's copy is the sample.
+                    if (i == 0) shared.tickUs.push_back(in->value);
                 } else if (in->kind == IN_MESSAGE) {
                     const server_message_t& m = in->message;
                     if (m.type == 7) {
@@ -249,8 +250,12 @@ int run(const std::string& server, const std::string& firstAddress, const fs::pa
     for (const auto& [tile, block] : shared.edits)
         out << std::get<0>(tile) << ' ' << std::get<1>(tile) << ' ' << std::get<2>(tile) << ' ' << std::get<3>(tile)
             << ' ' << std::get<4>(tile) << ' ' << std::get<5>(tile) << ' ' << block << '\n';
-    std::printf("total: bots=%d lost=%d tick_us p99=%d max=%d samples=%zu edited_tiles=%zu stream_lines=%zu\n", count,
-                shared.lost, p99, worstTick, allTicks.size(), shared.edits.size(), shared.streamLines);
+    const std::int32_t median = allTicks.empty() ? 0 : allTicks[allTicks.size() / 2];
+    const auto over = std::count_if(allTicks.begin(), allTicks.end(), [](std::int32_t v) { return v > 20000; });
+    std::printf("total: bots=%d lost=%d tick_us median=%d p99=%d max=%d samples=%zu over_20000=%ld edited_tiles=%zu "
+                "stream_lines=%zu\n",
+                count, shared.lost, median, p99, worstTick, allTicks.size(), static_cast<long>(over), shared.edits.size(),
+                shared.streamLines);
     for (const std::string& why : shared.lostWhy) std::printf("lost: %s\n", why.c_str());
     return shared.lost == 0 ? 0 : 1;
 }
