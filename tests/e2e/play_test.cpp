@@ -9,9 +9,10 @@
 //                  asks for the fields that enter its window and the view still shows land;
 //                  Leave, a server restart, connect again: the player stands where it left and
 //                  the edited fields are still stored.
-//   TwoPlayers     two clients on one server: each sees the other, the first mines a wall the
-//                  second has in view and the second's screen changes at that tile, a stream line
-//                  typed in one reaches the other's panel.
+//   TwoPlayers     two clients on one server: each sees the other (the tile where the other
+//                  stands changes when it comes or goes), the first mines a wall the second has in
+//                  view and the second's screen changes at that tile, a stream line typed in one
+//                  reaches the other's panel.
 //
 // Screenshots land in the test's working directory (the build tree): e2e_play_*.png.
 #include <gtest/gtest.h>
@@ -250,10 +251,8 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
     EXPECT_GT(aroundTile(alone, withMiner, -3.0), 20) << "the watcher does not see the miner";
     EXPECT_LT(aroundTile(alone, withMiner, 3.0), 10) << "the view changed where nobody stands";
 
-    // The miner sees the watcher three tiles east.
     miner.use();
-    const Image minerView = screenshot(miner.window, fs::current_path() / "e2e_play_miner.png");
-    EXPECT_TRUE(isLand(minerView));
+    EXPECT_TRUE(isLand(screenshot(miner.window, fs::current_path() / "e2e_play_miner.png")));
 
     // The miner mines the wall two tiles west of itself (the cursor offset is 32 x screen units).
     const std::size_t usagesBefore = server.count(messageLine(10, "Miner"));
@@ -279,11 +278,21 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
     const Image panelAfter = screenshot(watcher.window, fs::current_path() / "e2e_play_stream_after.png");
     EXPECT_GT(changedPixels(panelBefore, panelAfter, -1.0, -1.0, 1.0, 1.0), 50) << "the line did not reach the panel";
 
-    for (Player* p : {&watcher, &miner}) {
-        p->use();
-        ASSERT_TRUE(requestWindowClose(p->window));
-        EXPECT_EQ(p->client->waitExit(30s), 0) << p->client->output();
-    }
+    // The miner saw the watcher three tiles east: when the watcher goes, that tile changes.
+    miner.use();
+    pressKey(miner.window, "Escape");  // from the stream panel back to the game
+    const Image bothThere = screenshot(miner.window, fs::current_path() / "e2e_play_miner_with_watcher.png");
+    watcher.use();
+    ASSERT_TRUE(requestWindowClose(watcher.window));
+    EXPECT_EQ(watcher.client->waitExit(30s), 0) << watcher.client->output();
+    EXPECT_TRUE(server.waitFor("leave \"Watcher\"", 10s));
+    settle();
+    miner.use();
+    const Image watcherGone = screenshot(miner.window, fs::current_path() / "e2e_play_miner_alone.png");
+    EXPECT_GT(aroundTile(bothThere, watcherGone, 3.0), 20) << "the miner did not see the watcher";
+    EXPECT_LT(aroundTile(bothThere, watcherGone, -3.0), 10) << "the miner's view changed where nobody stood";
+    ASSERT_TRUE(requestWindowClose(miner.window));
+    EXPECT_EQ(miner.client->waitExit(30s), 0) << miner.client->output();
     EXPECT_TRUE(server.waitFor("leave \"Miner\"", 10s));
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(server.stop(), 0) << server.log();
