@@ -40,7 +40,7 @@ start_server() {
     --seed 20261215 --max-players "$bots" >> "$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 150); do
-    if grep -q 'start:' <(tail -n 5 "$work/server.log"); then return 0; fi
+    if grep -qF '[zven-server] start:' <(tail -n 5 "$work/server.log"); then return 0; fi
     if ! kill -0 "$server_pid" 2> /dev/null; then break; fi
     sleep 0.1
   done
