@@ -108,10 +108,8 @@ row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoD
 row("world passes with draw, 500 entities (wall)", median("render_bench", "BM_WorldPasses", "real_time"), "ms")
 for arg in ("1", "100"):
     row("world step, %s entities" % arg, median("world_step_bench", "BM_worldStep/" + arg), "ms", fmt="%.4f")
-for b in load("world_step_bench"):
-    n = b.get("run_name", "")
-    if n.startswith("BM_worldStep/") and n not in ("BM_worldStep/1", "BM_worldStep/100") \
-            and b.get("aggregate_name") == "median":
+for n in sorted({b.get("run_name", "") for b in load("world_step_bench")}):
+    if n.startswith("BM_worldStep/") and n not in ("BM_worldStep/1", "BM_worldStep/100"):
         row("world step, %s entities" % n.split("/")[1], median("world_step_bench", n), "ms", fmt="%.4f")
 row("world step with events", median("world_step_bench", "BM_worldStepWithEvents"), "ms", fmt="%.4f")
 tick = median("server_bench", "BM_tick64Walking", "median_us")  # wall, per tick
