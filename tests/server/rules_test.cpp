@@ -415,4 +415,219 @@ TEST(Game, UsagesMineAndPlace) {
     }
 }
 
+// A server with alice (and bob beside her, to see what others get) logged in; `prepare` edits
+// alice's stored record first. Spawn area painted walkable.
+struct Table {
+    Harness h;
+    BotClient a, b;
+    explicit Table(int index)
+        : h("127.0.50." + std::to_string(index)), a("127.0.51." + std::to_string(index)),
+          b("127.0.52." + std::to_string(index)) {}
+    void start(const std::function<void(zven::server::stored_player&)>& prepare) {
+        registerKey(h.identities(), "alice.zid", keyOf(1));
+        registerKey(h.identities(), "bob.zid", keyOf(2));
+        h.make();
+        paint(h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 6, SHALLAND_FLATGRASS, NO_WALL);
+        auto alice = playerAtSpawn("alice");
+        prepare(alice);
+        ASSERT_TRUE(h.server().store().writePlayer(alice));
+        auto bob = playerAtSpawn("bob");
+        bob.posY = 60.5f;
+        ASSERT_TRUE(h.server().store().writePlayer(bob));
+        h.aim(a);
+        h.aim(b);
+        ASSERT_EQ(h.login(a, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+        ASSERT_EQ(h.login(b, "bob", keyOf(2)), zven::bot::LOGIN_OK);
+        a.drain(100);
+        b.drain(100);
+    }
+    const zven::server::session_t& alice() { return *h.server().findSession("alice"); }
+};
+
+TEST(Game, ArtifactChoice) {
+    struct Case {
+        const char* what;
+        std::uint8_t role;
+        zint_t artifact;
+        float roleTM;
+        std::uint64_t zEnergyMax;
+        int criterionSL;
+        std::uint32_t count;
+        int chooseRole, chooseArtifact;
+        const char* line;  // empty: granted
+        float roleTMAfter;
+    };
+    const Case cases[] = {
+        {"refused without its criterion", WARRIOR, OLD_SMASHER, 0, 0, MINE_BRONZE, 19, WARRIOR, BRONZE_SHORTSWORD,
+         "Locked: 19/20 Bronze Mined", 0},
+        {"granted with it", WARRIOR, OLD_SMASHER, 0, 0, MINE_BRONZE, 20, WARRIOR, BRONZE_SHORTSWORD, "", 0},
+        {"refused below its zEnergy", WARRIOR, OLD_SMASHER, 0, 139, MINE_ALUMINIUM, 20, WARRIOR,
+         ALUMINIUM_STAR_ARTIFACT, "Locked: 139/140 zEnergy", 0},
+        {"granted at its zEnergy", WARRIOR, OLD_SMASHER, 0, 140, MINE_ALUMINIUM, 20, WARRIOR,
+         ALUMINIUM_STAR_ARTIFACT, "", 0},
+        {"another role starts the cool-down", WARRIOR, OLD_SMASHER, 0, 0, -1, 0, BUILDER, OLD_SWINGER, "",
+         zven::server::ROLE_COOLDOWN_SECONDS},
+        {"back during the cool-down", BUILDER, OLD_SWINGER, 42, 0, -1, 0, WARRIOR, OLD_SMASHER,
+         "Locked: role change in 0:42", 42},
+        {"own role during the cool-down", BUILDER, OLD_SWINGER, 42, 0, MINE_SHALLAND_BUSH, 50, BUILDER,
+         SHALLAND_WALL_ARTIFACT, "", 42},
+    };
+    int index = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(++index);
+        t.start([&](zven::server::stored_player& p) {
+            p.role = c.role;
+            p.artifact = c.artifact;
+            p.status.priv.roleTM = c.roleTM;
+            p.status.priv.zEnergyMax = c.zEnergyMax;
+            if (c.criterionSL >= 0) p.criteria[c.criterionSL] = c.count;
+        });
+        if (HasFatalFailure()) return;
+        t.a.send(writeChooseArtifact(c.chooseRole, c.chooseArtifact));
+        t.h.pump();
+        const bool granted = c.line[0] == 0;
+        const Counted seen = collect(t.a, t.a.self().slot);
+        const Counted other = collect(t.b, t.a.self().slot);
+        if (granted) {
+            EXPECT_TRUE(seen.lines.empty());
+        } else {
+            ASSERT_EQ(seen.lines.size(), 1u);
+            EXPECT_EQ(seen.lines[0], c.line);
+        }
+        EXPECT_TRUE(other.lines.empty()) << "a refusal is for the chooser alone";
+        ASSERT_TRUE(seen.lastStatus.has_value());
+        EXPECT_FLOAT_EQ(seen.lastStatus->priv.roleTM, c.roleTMAfter);
+        ASSERT_TRUE(seen.lastOwn.has_value());
+        const int roleAfter = granted ? c.chooseRole : c.role, artifactAfter = granted ? c.chooseArtifact : c.artifact;
+        EXPECT_EQ(seen.lastOwn->player.role, roleAfter);
+        EXPECT_EQ(seen.lastOwn->player.artifact, artifactAfter);
+        EXPECT_EQ(t.alice().role, roleAfter);
+        EXPECT_EQ(t.alice().artifact, artifactAfter);
+    }
+}
+
+TEST(Game, ChoiceRefusedThenGrantedAfterMining) {
+    Table t(60);
+    t.start([](zven::server::stored_player& p) { p.criteria[MINE_BRONZE] = 19; });
+    if (HasFatalFailure()) return;
+    t.h.server().world().setBlock(OVERWORLD, SPAWN_WORLD_X + 2, SPAWN_WORLD_Y, 1, BRONZE_CLUMP);
+    t.a.send(writeChooseArtifact(WARRIOR, BRONZE_SHORTSWORD));
+    t.h.pump();
+    Counted seen = collect(t.a, t.a.self().slot);
+    ASSERT_EQ(seen.lines.size(), 1u);
+    EXPECT_EQ(seen.lines[0], "Locked: 19/20 Bronze Mined");
+    EXPECT_EQ(t.alice().artifact, OLD_SMASHER);
+
+    t.a.send(writeUsage(usage_t{PRIMARY_USAGE, 2.0f, 0.0f}));
+    t.h.pump();
+    t.h.ticks(500);
+    t.a.send(writeUsage(usage_t{NO_USAGE, 2.0f, 0.0f}));
+    t.h.pump();
+    t.h.ticks(1);
+    EXPECT_EQ(t.alice().criteria[MINE_BRONZE], 20u);
+
+    t.a.send(writeChooseArtifact(WARRIOR, BRONZE_SHORTSWORD));
+    t.h.pump();
+    seen = collect(t.a, t.a.self().slot);
+    EXPECT_TRUE(seen.lines.empty());
+    EXPECT_EQ(t.alice().artifact, BRONZE_SHORTSWORD);
+    ASSERT_TRUE(seen.lastOwn.has_value());
+    EXPECT_EQ(seen.lastOwn->player.artifact, BRONZE_SHORTSWORD);
+}
+
+TEST(Game, ReturnToPort) {
+    struct Case {
+        const char* what;
+        int portDX;           // port tile, tiles east of alice's tile
+        std::uint8_t portZone;
+        zint_t portStone;
+        int walkWestTicks;    // walked right after the request
+        int ticks;            // in all, after the request
+        bool started, moved;
+        int statusCount;      // status messages to alice: at the start, and at the end or the break
+        const char* line;     // stream line to alice, or empty
+    };
+    const Case cases[] = {
+        {"moved after 8 s", 100, OVERWORLD, NO_WALL, 0, 400, true, true, 2, ""},
+        {"not a tick before", 100, OVERWORLD, NO_WALL, 0, 399, true, false, 1, ""},
+        {"beyond the radius", 300, OVERWORLD, NO_WALL, 0, 400, false, false, 0, "Port out of Range"},
+        {"a portstone's wider radius", 300, OVERWORLD, QUARTZ_PORTSTONE, 0, 400, true, true, 2, ""},
+        {"port in the other zone", 2, CAVERN, NO_WALL, 0, 400, false, false, 0, "Port out of Range"},
+        {"walking out of the radius ends it", 249, OVERWORLD, NO_WALL, 60, 400, true, false, 2, ""},
+        {"walking within the radius keeps it", 100, OVERWORLD, NO_WALL, 60, 400, true, true, 2, ""},
+    };
+    int index = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(++index);
+        const std::int64_t portX = SPAWN_WORLD_X + c.portDX, portY = SPAWN_WORLD_Y;
+        t.start([&](zven::server::stored_player& p) {
+            p.status.priv.portStone = c.portStone;
+            p.status.priv.portZone = c.portZone;
+            p.status.priv.portFldX = zven::server::fieldOf(portX);
+            p.status.priv.portFldY = zven::server::fieldOf(portY);
+            p.status.priv.portPosX = static_cast<std::uint8_t>(zven::server::tileOf(portX));
+            p.status.priv.portPosY = static_cast<std::uint8_t>(zven::server::tileOf(portY));
+        });
+        if (HasFatalFailure()) return;
+        paint(t.h, c.portZone, portX, portY, 1, SHALLAND_FLATGRASS, NO_WALL);
+        t.a.send(writeReturnToPort());
+        t.h.pump();
+        if (c.walkWestTicks > 0) {
+            t.a.send(writeMove(WEST));
+            t.h.pump();
+            t.h.ticks(c.walkWestTicks);
+            t.a.send(writeMove(WEST + 4));
+            t.h.pump();
+        }
+        t.h.ticks(c.ticks - c.walkWestTicks);
+        const Counted seen = collect(t.a, t.a.self().slot);
+        if (c.line[0] != 0) {
+            ASSERT_EQ(seen.lines.size(), 1u);
+            EXPECT_EQ(seen.lines[0], c.line);
+        } else {
+            EXPECT_TRUE(seen.lines.empty());
+        }
+        EXPECT_EQ(seen.status, c.statusCount);
+        EXPECT_EQ(seen.reloads, c.moved ? 1 : 0);
+        const auto& s = t.alice();
+        if (c.moved) {
+            EXPECT_EQ(s.zone, c.portZone);
+            EXPECT_DOUBLE_EQ(s.worldX, static_cast<double>(portX) + 0.5);
+            EXPECT_DOUBLE_EQ(s.worldY, static_cast<double>(portY) + 0.5);
+            EXPECT_EQ(s.status.priv.portTM, 0.0f);
+        } else if (c.started && c.walkWestTicks == 0) {
+            EXPECT_NEAR(s.status.priv.portTM, c.ticks * 0.02f, 0.01f) << "still counting";
+        } else {
+            EXPECT_EQ(s.status.priv.portTM, 0.0f);
+            EXPECT_LT(s.worldX, static_cast<double>(SPAWN_WORLD_X) + 1.0);
+        }
+    }
+}
+
+TEST(Game, BoostFollowsTheClientsRule) {
+    Table t(90);
+    t.start([](zven::server::stored_player& p) { p.status.priv.boostTM = 1.0f; });
+    if (HasFatalFailure()) return;
+    t.h.ticks(100);  // standing: +2 s, but never above 4
+    EXPECT_NEAR(t.alice().status.priv.boostTM, 3.0f, 1e-4f);
+    t.h.ticks(100);
+    // Full: like the client's step, a full charge drains for one tick and refills after, so a
+    // standing player stays within one tick's drain of 4.
+    const float full = t.alice().status.priv.boostTM;
+    EXPECT_GE(full, 4.0f - 2 * 0.02f - 1e-4f);
+    EXPECT_LE(full, 4.0f);
+    t.a.send(writeMove(EAST));
+    t.h.pump();
+    t.h.ticks(25);  // walking with the smasher: 0.5 s × 2
+    EXPECT_NEAR(t.alice().status.priv.boostTM, full - 1.0f, 1e-4f);
+    t.h.ticks(25);
+    EXPECT_NEAR(t.alice().status.priv.boostTM, full - 2.0f, 1e-4f);
+    t.a.send(writeMove(EAST + 4));
+    t.h.pump();
+    t.h.ticks(25);  // standing again fills by the time alone
+    EXPECT_NEAR(t.alice().status.priv.boostTM, full - 1.5f, 1e-4f);
+}
+
 }  // namespace
