@@ -37,6 +37,7 @@ const usage_st* usageOf(std::int32_t roleSL, std::int32_t artifactSL, std::int32
 }
 
 usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_t usageSL) noexcept {
+    if (usageSL == BLOCK_USAGE) return USE_INTERACT;
     if (!validChoice(roleSL, artifactSL) || usageSL != PRIMARY_USAGE) return USE_NOTHING;
     const artifact_st& a = artifact[roleSL][artifactSL];
     if (isMinerText(a.desc)) return USE_MINE;
@@ -45,6 +46,26 @@ usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_
         return USE_PLACE;
     return USE_NOTHING;
 }
+
+zint_t wallAfterMining(zint_t wall) noexcept {
+    return block[1][wall].subType == CROP ? block[1][wall].sub.decomposite : static_cast<zint_t>(NO_WALL);
+}
+
+zint_t litLamp(zint_t wall) noexcept {
+    // Named, not read from the sub data alone: that union holds a portstone's radius in the same
+    // place, so only these walls carry a lit form there.
+    switch (wall) {
+        case LIMESTONE_LAMP:
+        case SANDSTONE_LAMP:
+        case KOBATINE_LAMP:
+        case BASALT_LAMP:
+        case GRANITE_LAMP:
+        case SNOW_LAMP: return block[1][wall].sub.litSelf;
+        default: return 0;
+    }
+}
+
+bool isPortstone(zint_t wall) noexcept { return wall >= QUARTZ_PORTSTONE && wall <= DIAMOND_PORTSTONE; }
 
 int mineLayer(zint_t floor, zint_t wall) noexcept {
     if (wall != NO_WALL) {

@@ -27,7 +27,11 @@ enum usage_kind_e : int {
     USE_NOTHING = 0,  // no effect on the world (yet): the usage is accepted and does nothing
     USE_MINE = 1,     // takes the top block of the aimed tile
     USE_PLACE = 2,    // puts the usage's block into its layer
+    USE_INTERACT = 3, // the block interaction key: lights a lamp, sets the port at a portstone
 };
+
+// Reach of the block interaction key, tiles from the player's centre to the tile's centre.
+inline constexpr float INTERACT_REACH = 4.0f;
 
 // What usage `usageSL` (PRIMARY_USAGE or SECONDARY_USAGE) of artifact[roleSL][artifactSL] does.
 // Mining tools are the artifacts described as miners (the miner, lava miner, fertilizer and
@@ -35,7 +39,17 @@ enum usage_kind_e : int {
 // says they are placed (walls, floors, crops, dishes, portstones, rice, the wisp spell and the
 // Junglegem tree) and whose place data names a block of layer 0 or 1. The iron key shares the
 // placeable-wall text but opens lootboxes, so it never places.
+// The block interaction key (BLOCK_USAGE) interacts whatever the artifact.
 usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_t usageSL) noexcept;
+
+// What mining the wall `wall` leaves in its place: a ripe crop leaves its `decomposite` (the
+// seedling again, or NO_WALL for the onion), every other wall NO_WALL.
+zint_t wallAfterMining(zint_t wall) noexcept;
+
+// The lit form of an unlit lamp, or 0 for any other wall.
+zint_t litLamp(zint_t wall) noexcept;
+// The wall is a portstone (its radius is the port's).
+bool isPortstone(zint_t wall) noexcept;
 
 // The usage record, or null for a role, artifact or usage outside the tables.
 const usage_st* usageOf(std::int32_t roleSL, std::int32_t artifactSL, std::int32_t usageSL) noexcept;

@@ -596,14 +596,17 @@ void Server::cancelUsage(session_t& s) {
 bool Server::beginUsage(session_t& s) {
     const usage_kind_e kind = usageKind(s.role, s.artifact, s.currentUsage);
     const usage_st* u = usageOf(s.role, s.artifact, s.currentUsage);
-    if (kind == USE_NOTHING || u == nullptr) return false;
+    if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
     const std::int64_t tileX = floorTile(s.worldX + s.useRelX), tileY = floorTile(s.worldY + s.useRelY);
     const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
-    if (std::sqrt(dx * dx + dy * dy) > static_cast<double>(u->range)) return false;
-    if (s.zEnergy < u->cost) return false;
+    const float reach = kind == USE_INTERACT ? INTERACT_REACH : u->range;
+    if (std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
+    if (u != nullptr && s.zEnergy < u->cost) return false;
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
     float seconds = 0;
-    if (kind == USE_MINE) {
+    if (kind == USE_INTERACT) {
+        if (litLamp(wall) == 0 && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
+    } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return false;
         seconds = mineSeconds(s.role, s.artifact, layer, layer == 1 ? wall : floor, options_.durationScale);
@@ -641,6 +644,10 @@ void Server::completeUsage(session_t& s) {
     s.useTicks = s.useNeededTicks = 0;
     s.changed = true;
     const usage_kind_e kind = usageKind(s.role, s.artifact, used);
+    if (kind == USE_INTERACT) {
+        interact(s, tileX, tileY);
+        return;
+    }
     const usage_st* u = usageOf(s.role, s.artifact, used);
     if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
     // The tile may have changed while the use ran (another player, a placement): check again.
@@ -650,7 +657,9 @@ void Server::completeUsage(session_t& s) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return;
         const zint_t mined = layer == 1 ? wall : floor;
-        if (!world_.setBlock(s.zone, tileX, tileY, layer, layer == 1 ? NO_WALL : NO_FLOOR, &change)) return;
+        if (!world_.setBlock(s.zone, tileX, tileY, layer, layer == 1 ? wallAfterMining(wall) : static_cast<zint_t>(NO_FLOOR),
+                             &change))
+            return;
         s.zEnergy -= u->cost;
         blockChanged(change);
         event_t decay{};
@@ -675,6 +684,33 @@ void Server::completeUsage(session_t& s) {
         blockChanged(change);
     }
     s.dirty = true;
+}
+
+bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const {
+    const priv_player_t& p = s.status.priv;
+    return p.portStone == wall && p.portZone == s.zone && p.portFldX == fieldOf(tileX) && p.portFldY == fieldOf(tileY) &&
+           p.portPosX == tileOf(tileX) && p.portPosY == tileOf(tileY);
+}
+
+void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
+    const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    if (const zint_t lit = litLamp(wall); lit != 0) {
+        block_l change{};
+        if (world_.setBlock(s.zone, tileX, tileY, 1, lit, &change)) blockChanged(change);
+        return;
+    }
+    if (isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) {
+        priv_player_t& p = s.status.priv;
+        p.portStone = wall;
+        p.portZone = s.zone;
+        p.portFldX = fieldOf(tileX);
+        p.portFldY = fieldOf(tileY);
+        p.portPosX = static_cast<std::uint8_t>(tileOf(tileX));
+        p.portPosY = static_cast<std::uint8_t>(tileOf(tileY));
+        p.portTM = 0;  // a return in progress went to the old port
+        s.dirty = true;
+        send(s, writeStatus(s.status));
+    }
 }
 
 void Server::gainZEnergy(session_t& s, std::uint64_t amount) {

@@ -169,6 +169,8 @@ private:
     void sendToViewers(std::uint8_t zone, std::int32_t fldX, std::int32_t fldY, const message_t& m);
     void blockChanged(const block_l& change);
     void gainZEnergy(session_t& s, std::uint64_t amount);
+    void interact(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    bool portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const;
     void relayStream(session_t& s, const char* text);
     void endSession(session_t& s, bool tellPlayer, const char* why);
     void sweep();

@@ -48,6 +48,7 @@ TEST(Rules, UsageKinds) {
         {"wisp spell", WIZARD, WISP_SPELL, PRIMARY_USAGE, server::USE_PLACE},
         {"steptrap", WARRIOR, CACTUS_STEPTRAP_ARTIFACT, PRIMARY_USAGE, server::USE_PLACE},
         {"no usage", WARRIOR, OLD_SMASHER, NO_USAGE, server::USE_NOTHING},
+        {"interaction key with any artifact", WARRIOR, BRONZE_SHORTSWORD, BLOCK_USAGE, server::USE_INTERACT},
         {"artifact past the role's list", EXPLORER, 3, PRIMARY_USAGE, server::USE_NOTHING},
         {"role outside the table", 6, 0, PRIMARY_USAGE, server::USE_NOTHING},
     };
@@ -118,6 +119,31 @@ TEST(Rules, MiningAndPlacingChecks) {
     for (const PlaceCase& c : places) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(server::mayPlace(c.represent, c.layer, c.floor, c.wall), c.ok);
+    }
+    struct WallCase {
+        const char* what;
+        zint_t wall, afterMining, lit;
+        bool portstone;
+    };
+    const WallCase walls[] = {
+        {"plain wall", SHALLAND_WALL, NO_WALL, 0, false},
+        {"ripe potato", POTATO, IMMINENT_POTATO, 0, false},
+        {"ripe onion", ONION, NO_WALL, 0, false},
+        {"blueberries", BLUEBERRY_BUSH, IMMINENT_BLUEBERRY_BUSH, 0, false},
+        {"seedling is no crop yet", IMMINENT_POTATO, NO_WALL, 0, false},
+        {"unlit granite lamp", GRANITE_LAMP, NO_WALL, LIT_GRANITE_LAMP, false},
+        {"unlit snow lamp", SNOW_LAMP, NO_WALL, LIT_SNOW_LAMP, false},
+        {"lit lamp", LIT_GRANITE_LAMP, NO_WALL, 0, false},
+        {"first portstone", QUARTZ_PORTSTONE, NO_WALL, 0, true},
+        {"last portstone", DIAMOND_PORTSTONE, NO_WALL, 0, true},
+        {"no wall carries a radius, not a lamp", NO_WALL, NO_WALL, 0, false},
+        {"the clump after the portstones", IMMINENT_ONION, NO_WALL, 0, false},
+    };
+    for (const WallCase& c : walls) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server::wallAfterMining(c.wall), c.afterMining);
+        EXPECT_EQ(server::litLamp(c.wall), c.lit);
+        EXPECT_EQ(server::isPortstone(c.wall), c.portstone);
     }
 }
 
@@ -318,6 +344,10 @@ TEST(Game, UsagesMineAndPlace) {
          2, 175, 0, SHALLAND_FLATGRASS, NO_WALL, 0, 60, 60},
         {"lava hammer, stone: full time", WARRIOR, LAVA_HAMMER, 0, 0, MINE_LIMESTONE, SHALLAND_FLATGRASS,
          LIMESTONE_WALL, 2, 175, 0, SHALLAND_FLATGRASS, LIMESTONE_WALL, 0, 0, 0},
+        {"ripe potato leaves its seedling", GARDENER, SIMPLE_HOE, 0, 0, HARVEST_POTATO, SOIL, POTATO, 2, 375, 0, SOIL,
+         IMMINENT_POTATO, 1, 80, 80},
+        {"onion leaves nothing", GARDENER, SIMPLE_HOE, 0, 0, HARVEST_ONION, SOIL, ONION, 2, 375, 0, SOIL, NO_WALL, 1,
+         80, 80},
         // Placing.
         {"wall where free", BUILDER, SHALLAND_WALL_ARTIFACT, 10, 10, -1, SHALLAND_FLATGRASS, NO_WALL, 2, 20, 0,
          SHALLAND_FLATGRASS, SHALLAND_WALL, 0, 9, 10},
@@ -394,7 +424,7 @@ TEST(Game, UsagesMineAndPlace) {
         }
 
         const bool changed = c.floorAfter != c.floor || c.wallAfter != c.wall;
-        const bool mined = changed && ((c.wallAfter == NO_WALL && c.wall != NO_WALL) || c.floorAfter == NO_FLOOR);
+        const bool mined = changed && server::usageKind(c.role, c.artifact, PRIMARY_USAGE) == server::USE_MINE;
         const Counted seenA = collect(a, a.self().slot), seenB = collect(b, a.self().slot);
         EXPECT_EQ(seenA.blocks, changed ? 1 : 0);
         EXPECT_EQ(seenB.blocks, changed ? 1 : 0) << "the second player sees the change";
@@ -602,6 +632,54 @@ TEST(Game, ReturnToPort) {
         } else {
             EXPECT_EQ(s.status.priv.portTM, 0.0f);
             EXPECT_LT(s.worldX, static_cast<double>(SPAWN_WORLD_X) + 1.0);
+        }
+    }
+}
+
+TEST(Game, BlockInteraction) {
+    struct Case {
+        const char* what;
+        zint_t wall;
+        float relX;
+        zint_t wallAfter;
+        bool portSet;
+    };
+    const Case cases[] = {
+        {"lights a lamp", GRANITE_LAMP, 2, LIT_GRANITE_LAMP, false},
+        {"a lit lamp stays", LIT_GRANITE_LAMP, 2, LIT_GRANITE_LAMP, false},
+        {"a portstone sets the port", QUARTZ_PORTSTONE, 2, QUARTZ_PORTSTONE, true},
+        {"at the edge of the reach", SNOW_LAMP, 4, LIT_SNOW_LAMP, false},
+        {"beyond the reach", SNOW_LAMP, 5, SNOW_LAMP, false},
+        {"a plain wall does nothing", LIMESTONE_WALL, 2, LIMESTONE_WALL, false},
+    };
+    int index = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(++index);
+        t.start([](zven::server::stored_player&) {});
+        if (HasFatalFailure()) return;
+        const std::int64_t tx = SPAWN_WORLD_X + static_cast<std::int64_t>(c.relX), ty = SPAWN_WORLD_Y;
+        t.h.server().world().setBlock(OVERWORLD, tx, ty, 1, c.wall);
+        t.a.send(writeUsage(usage_t{BLOCK_USAGE, c.relX, 0.0f}));
+        t.h.pump();
+        t.h.ticks(10);  // held: the answer comes once, not every tick
+        t.a.send(writeUsage(usage_t{NO_USAGE, c.relX, 0.0f}));
+        t.h.pump();
+        t.h.ticks(1);
+        EXPECT_EQ(t.h.server().world().blockAt(OVERWORLD, tx, ty, 1), c.wallAfter);
+        const Counted seen = collect(t.a, t.a.self().slot), other = collect(t.b, t.a.self().slot);
+        const int changes = c.wallAfter != c.wall ? 1 : 0;
+        EXPECT_EQ(seen.blocks, changes);
+        EXPECT_EQ(other.blocks, changes);
+        EXPECT_EQ(seen.status, c.portSet ? 1 : 0);
+        const priv_player_t& port = t.alice().status.priv;
+        if (c.portSet) {
+            EXPECT_EQ(port.portStone, c.wall);
+            EXPECT_EQ(port.portPosX, zven::server::tileOf(tx));
+            EXPECT_EQ(port.portPosY, zven::server::tileOf(ty));
+            EXPECT_EQ(zven::server::portRadius(port), 500u);
+        } else {
+            EXPECT_EQ(port.portStone, NO_WALL);
         }
     }
 }
