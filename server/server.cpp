@@ -164,6 +164,11 @@ bool Server::start(std::string& error) {
     }
     std::int64_t clockMs = 0;
     if (store_.readMeta("clock", clockMs) && clockMs >= 0) gameMillis_ = clockMs;
+    for (const stored_timer& t : store_.readTimers()) {
+        const timer_key key{t.zone, t.worldX, t.worldY, t.layer};
+        timers_[key] = t;
+        timerQueue_.emplace(t.due, key);
+    }
     lastHour_ = hour();
     if (!world_.start(seed)) {
         error = "the world generator could not be started";
@@ -652,23 +657,21 @@ void Server::completeUsage(session_t& s) {
     if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
     // The tile may have changed while the use ran (another player, a placement): check again.
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
-    block_l change{};
     if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return;
         const zint_t mined = layer == 1 ? wall : floor;
-        if (!world_.setBlock(s.zone, tileX, tileY, layer, layer == 1 ? wallAfterMining(wall) : static_cast<zint_t>(NO_FLOOR),
-                             &change))
+        if (!setRuleBlock(s.zone, tileX, tileY, layer,
+                          layer == 1 ? wallAfterMining(wall) : static_cast<zint_t>(NO_FLOOR)))
             return;
         s.zEnergy -= u->cost;
-        blockChanged(change);
         event_t decay{};
         decay.subType = DECAY_EVENT;
-        decay.fldX = change.fldX;
-        decay.fldY = change.fldY;
-        decay.posX = static_cast<float>(change.posX) + 0.5f;
-        decay.posY = static_cast<float>(change.posY) + 0.5f;
-        sendToViewers(static_cast<std::uint8_t>(change.zone), change.fldX, change.fldY, writeEvent(decay));
+        decay.fldX = fieldOf(tileX);
+        decay.fldY = fieldOf(tileY);
+        decay.posX = static_cast<float>(tileOf(tileX)) + 0.5f;
+        decay.posY = static_cast<float>(tileOf(tileY)) + 0.5f;
+        sendToViewers(s.zone, decay.fldX, decay.fldY, writeEvent(decay));
         const std::int32_t criterionSL = block[layer][mined].mine_criterion;
         if (criterionSL >= 0 && criterionSL < MAX_CRITERION) {
             ++s.criteria[criterionSL];
@@ -679,9 +682,8 @@ void Server::completeUsage(session_t& s) {
         const zint_t represent = u->sub.place.represent;
         const int layer = u->sub.place.layer;
         if (!mayPlace(represent, layer, floor, wall)) return;
-        if (!world_.setBlock(s.zone, tileX, tileY, layer, represent, &change)) return;
+        if (!setRuleBlock(s.zone, tileX, tileY, layer, represent)) return;
         s.zEnergy -= u->cost;
-        blockChanged(change);
     }
     s.dirty = true;
 }
@@ -695,8 +697,7 @@ bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::
 void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
     const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
     if (const zint_t lit = litLamp(wall); lit != 0) {
-        block_l change{};
-        if (world_.setBlock(s.zone, tileX, tileY, 1, lit, &change)) blockChanged(change);
+        setRuleBlock(s.zone, tileX, tileY, 1, lit);
         return;
     }
     if (isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) {
@@ -710,6 +711,42 @@ void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
         p.portTM = 0;  // a return in progress went to the old port
         s.dirty = true;
         send(s, writeStatus(s.status));
+    }
+}
+
+bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
+    block_l change{};
+    if (!world_.setBlock(zone, worldX, worldY, layer, id, &change)) return false;
+    blockChanged(change);
+    noteTimer(zone, worldX, worldY, layer, id);
+    return true;
+}
+
+void Server::noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
+    const timer_key key{zone, worldX, worldY, layer};
+    if (block[layer][id].subType != TIME_CHECK) {
+        if (timers_.erase(key) > 0) timersDirty_ = true;
+        return;
+    }
+    const double seconds = static_cast<double>(block[layer][id].sub.timeCheck.duration) * options_.durationScale;
+    const std::int64_t due = gameMillis_ + std::max<std::int64_t>(1, std::llround(seconds * 1000.0));
+    timers_[key] = stored_timer{zone, worldX, worldY, layer, id, due};
+    timerQueue_.emplace(due, key);
+    timersDirty_ = true;
+}
+
+void Server::runTimers() {
+    while (!timerQueue_.empty() && timerQueue_.begin()->first <= gameMillis_) {
+        const auto [due, key] = *timerQueue_.begin();
+        timerQueue_.erase(timerQueue_.begin());
+        auto found = timers_.find(key);
+        if (found == timers_.end() || found->second.due != due) continue;  // replaced or dropped since
+        const stored_timer t = found->second;
+        timers_.erase(found);
+        timersDirty_ = true;
+        // Only the block that started the timer turns: one mined or replaced meanwhile is left be.
+        if (world_.blockAt(t.zone, t.worldX, t.worldY, t.layer) != t.block) continue;
+        setRuleBlock(t.zone, t.worldX, t.worldY, t.layer, block[t.layer][t.block].sub.timeCheck.successor);
     }
 }
 
@@ -953,6 +990,7 @@ void Server::tick() {
         s->ticksSinceUpdate = 0;
     }
     gameMillis_ += std::chrono::duration_cast<std::chrono::milliseconds>(TICK_PERIOD).count();
+    runTimers();
     clockDirty_ = true;
     const std::uint8_t now = hour();
     if (now != lastHour_) {
@@ -996,10 +1034,16 @@ std::uint8_t Server::hour() const noexcept {
 bool Server::saveNow() {
     bool anyPlayer = !leftPlayers_.empty();
     for (auto& s : sessions_) anyPlayer = anyPlayer || (!s->closed && s->dirty);
-    if (!anyPlayer && !world_.hasDirty() && !clockDirty_) return true;
+    if (!anyPlayer && !world_.hasDirty() && !clockDirty_ && !timersDirty_) return true;
     bool ok = store_.begin();
     if (ok) ok = store_.writeMeta("clock", gameMillis_);
     if (ok) ok = world_.saveDirty();
+    if (ok && timersDirty_) {
+        std::vector<stored_timer> all;
+        all.reserve(timers_.size());
+        for (const auto& [key, t] : timers_) all.push_back(t);
+        ok = store_.writeTimers(all);
+    }
     for (auto& [name, p] : leftPlayers_)
         if (ok) ok = store_.writePlayer(p);
     for (auto& s : sessions_)
@@ -1015,6 +1059,7 @@ bool Server::saveNow() {
     world_.markSaved();
     leftPlayers_.clear();
     clockDirty_ = false;
+    timersDirty_ = false;
     for (auto& s : sessions_) s->dirty = false;
     return true;
 }

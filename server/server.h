@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -170,6 +171,10 @@ private:
     void blockChanged(const block_l& change);
     void gainZEnergy(session_t& s, std::uint64_t amount);
     void interact(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    // Sets a block for a rule and tells the viewers; starts or drops the tile's block timer.
+    bool setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id);
+    void noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id);
+    void runTimers();
     bool portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const;
     void relayStream(session_t& s, const char* text);
     void endSession(session_t& s, bool tellPlayer, const char* why);
@@ -200,6 +205,17 @@ private:
     std::unordered_map<std::string, pending_challenge> pending_;
     std::vector<bool> slotUsed_;
     std::unordered_map<std::string, stored_player> leftPlayers_;  // to be saved
+    // Block timers (TIME_CHECK blocks set by play), by tile and layer, and their queue by due time;
+    // a queue entry whose timer has since changed is skipped.
+    struct timer_key {
+        zint_t zone;
+        std::int64_t x, y;
+        std::int32_t layer;
+        auto operator<=>(const timer_key&) const = default;
+    };
+    std::map<timer_key, stored_timer> timers_;
+    std::multimap<std::int64_t, timer_key> timerQueue_;
+    bool timersDirty_ = false;
     std::int64_t gameMillis_ = 0;  // game time; whole ticks of 20 ms, so hours turn exactly
     std::uint8_t lastHour_ = 0;
     bool clockDirty_ = false;

@@ -684,6 +684,69 @@ TEST(Game, BlockInteraction) {
     }
 }
 
+TEST(Game, TimedBlocksTurnIntoTheirSuccessor) {
+    // Durations at 1/100: a potato's 900 s are 9 s, 450 ticks. The use that sets the block ends in
+    // the first tick; `ticks` counts from that tick on.
+    struct Case {
+        const char* what;
+        std::uint8_t role;
+        zint_t artifact;
+        int usage;
+        zint_t floor, wall;  // the aimed tile before
+        int ticks;
+        bool restartMidway;
+        zint_t wallAfter;
+    };
+    const Case cases[] = {
+        {"potato not a tick early", GARDENER, POTATO_ARTIFACT, PRIMARY_USAGE, SOIL, NO_WALL, 449, false,
+         IMMINENT_POTATO},
+        {"potato ripe on time", GARDENER, POTATO_ARTIFACT, PRIMARY_USAGE, SOIL, NO_WALL, 450, false, POTATO},
+        {"rice not a tick early", GARDENER, RICE_ARTIFACT, PRIMARY_USAGE, WATER, NO_WALL, 149, false, IMMINENT_RICE},
+        {"rice ripe on time", GARDENER, RICE_ARTIFACT, PRIMARY_USAGE, WATER, NO_WALL, 150, false, RICE},
+        {"a lit lamp goes out", GARDENER, POTATO_ARTIFACT, BLOCK_USAGE, SHALLAND_FLATGRASS, GRANITE_LAMP, 1800, false,
+         GRANITE_LAMP},
+        {"a lit lamp still burns", GARDENER, POTATO_ARTIFACT, BLOCK_USAGE, SHALLAND_FLATGRASS, GRANITE_LAMP, 1799,
+         false, LIT_GRANITE_LAMP},
+        {"a tiny wisp fades", WIZARD, WISP_SPELL, PRIMARY_USAGE, SHALLAND_FLATGRASS, NO_WALL, 60, false, NO_WALL},
+        {"the timer survives a restart", GARDENER, POTATO_ARTIFACT, PRIMARY_USAGE, SOIL, NO_WALL, 450, true, POTATO},
+        {"a restart does not hurry it", GARDENER, POTATO_ARTIFACT, PRIMARY_USAGE, SOIL, NO_WALL, 449, true,
+         IMMINENT_POTATO},
+    };
+    int index = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(++index);
+        t.h.options().durationScale = 0.01;
+        t.start([&](zven::server::stored_player& p) {
+            p.role = c.role;
+            p.artifact = c.artifact;
+            p.zEnergy = 10;
+        });
+        if (HasFatalFailure()) return;
+        const std::int64_t tx = SPAWN_WORLD_X + 2, ty = SPAWN_WORLD_Y;
+        t.h.server().world().setBlock(OVERWORLD, tx, ty, 0, c.floor);
+        t.h.server().world().setBlock(OVERWORLD, tx, ty, 1, c.wall);
+        t.a.send(writeUsage(usage_t{c.usage, 2.0f, 0.0f}));
+        t.h.pump();
+        t.h.ticks(1);
+        t.a.send(writeUsage(usage_t{NO_USAGE, 2.0f, 0.0f}));
+        t.h.pump();
+        const zint_t set = t.h.server().world().blockAt(OVERWORLD, tx, ty, 1);
+        ASSERT_NE(set, c.wall) << "the use set the block";
+        if (c.restartMidway) {
+            t.h.ticks(200);
+            t.h.restart();
+            t.h.ticks(c.ticks - 1 - 200);
+        } else {
+            t.h.ticks(c.ticks - 1);
+            // The second player, standing by, saw the block set and, when it turned, turn.
+            const bool turned = c.wallAfter != set;
+            EXPECT_EQ(collect(t.b, t.a.self().slot).blocks, turned ? 2 : 1);
+        }
+        EXPECT_EQ(t.h.server().world().blockAt(OVERWORLD, tx, ty, 1), c.wallAfter);
+    }
+}
+
 TEST(Game, BoostFollowsTheClientsRule) {
     Table t(90);
     t.start([](zven::server::stored_player& p) { p.status.priv.boostTM = 1.0f; });
