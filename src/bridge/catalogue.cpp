@@ -2,6 +2,7 @@
 
 #include "bridge/catalogue.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace zven {
@@ -28,12 +29,17 @@ void clearCatalogue() {
     effectEX = nullptr;
 }
 
+// Set by the first build. Before it the tables are still the zero-initialised static storage the
+// loader mapped: clearing them would write every page of some 25 MB of tables that mostly stay
+// empty, costing start-up time and resident memory for nothing.
+std::atomic<bool> catalogueBuilt{false};
+
 }  // namespace
 
 void libMain() {
     std::printf("> Loading Features\n");
     std::fflush(stdout);
-    clearCatalogue();
+    if (catalogueBuilt.exchange(true)) clearCatalogue();
     makeArtifacts();
     makeBlocks();
     makeEntities();

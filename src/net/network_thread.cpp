@@ -384,7 +384,7 @@ bool handshake(attempt_t& attempt) {
         return fail("> Connection Failed: Unsupported AI Family");
 
     // 3. The socket; an IPv6 one also reaches IPv4-mapped addresses.
-    const int sock = socket(chosen->ai_family, SOCK_DGRAM, IPPROTO_UDP);
+    const int sock = socket(chosen->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (sock < 0) return fail("> Connection Failed: Unable to open a Socket");
     if (chosen->ai_family == AF_INET6) {
         int off = 0;

@@ -21,8 +21,11 @@
 
 #include <cstdio>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "bridge/texture_loader.h"
+#include "render/image_decode.h"
 #include "elements.h"
 
 namespace zven {
@@ -268,7 +271,10 @@ void createParticleBuffer() {
 // [SECTION] Textures
 //-----------------------------------------------------------------------------
 
-void loadTexture(std::uint32_t* texture, const element_t* file) {
+namespace {
+
+// Creates a texture from decoded pixels and frees them; a failed decode leaves an empty texture.
+void uploadTexture(std::uint32_t* texture, decoded_image& image) {
     glGenTextures(1, texture);
     glBindTexture(GL_TEXTURE_2D, *texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -276,24 +282,28 @@ void loadTexture(std::uint32_t* texture, const element_t* file) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    // Always decoded to four channels: the upload reads RGBA bytes, so an image stored with fewer
-    // channels must not be handed over as it is.
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(file->data(), static_cast<int>(file->size), &width, &height,
-                                            &channels, STBI_rgb_alpha);
-    if (!pixels) {
-        std::printf("> Unable to decode an embedded image (%s)\n", stbi_failure_reason());
+    if (!image.pixels) {
+        std::printf("> Unable to decode an embedded image (%s)\n", image.failure ? image.failure : "unknown");
         return;
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels);
 
-    if (file == &z_png) {
+    if (image.file == &z_png) {
         if (GLFWwindow* current = glfwGetCurrentContext()) {
-            const GLFWimage icon{width, height, pixels};
+            const GLFWimage icon{image.width, image.height, image.pixels};
             glfwSetWindowIcon(current, 1, &icon);
         }
     }
-    stbi_image_free(pixels);
+    // The driver holds its own copy now.
+    freeDecodedImage(image);
+}
+
+}  // namespace
+
+void loadTexture(std::uint32_t* texture, const element_t* file) {
+    decoded_image image = decodeImage(file);
+    uploadTexture(texture, image);
 }
 
 //-----------------------------------------------------------------------------
@@ -385,31 +395,62 @@ void prepareGpuResources() {
     setTextureLoader(loadTexture);
 }
 
+namespace {
+
+struct interface_texture {
+    std::uint32_t* texture;
+    const element_t* file;
+};
+
+// The interface textures in their fixed upload order.
+std::vector<interface_texture> interfaceTextures() {
+    return {
+        {&zTex, &z_png},
+        {&logoTex, &logo_png},
+        {&interfaceTX, &interface_png},
+        {&selectionTex, &selection_png},
+        {&floorTex[0], &blocks_floor0_png},
+        {&floorTex[1], &blocks_floor1_png},
+        {&floorTex[2], &blocks_floor2_png},
+        {&floorTex[3], &blocks_floor3_png},
+        {&wallTex[0], &blocks_wall0_png},
+        {&wallTex[1], &blocks_wall1_png},
+        {&wallTex[2], &blocks_wall2_png},
+        {&wallTex[3], &blocks_wall3_png},
+        {&blankTX, &blank_png},
+        {&backgroundTX, &background_png},
+        {&healthTX[0], &warrior_health_png},
+        {&healthTX[1], &explorer_health_png},
+        {&healthTX[2], &builder_health_png},
+        {&healthTX[3], &gardener_health_png},
+        {&healthTX[4], &engineer_health_png},
+        {&healthTX[5], &wizard_health_png},
+        {&boostTX, &boost_png},
+        {&highDensityTX, &high_density_png},
+        {&particleTX, &particle_png},
+    };
+}
+
+// Decodes the interface images while the window and GL start; loadInterfaceTextures takes them.
+ImageBatch interfaceImages;
+
+}  // namespace
+
+void startInterfaceImageDecoding() {
+    std::vector<const element_t*> files;
+    for (const interface_texture& entry : interfaceTextures()) files.push_back(entry.file);
+    interfaceImages.start(std::move(files), INTERFACE_DECODE_THREADS);
+}
+
 void loadInterfaceTextures() {
     progress("> Loading Textures");
-    loadTexture(&zTex, &z_png);
-    loadTexture(&logoTex, &logo_png);
-    loadTexture(&interfaceTX, &interface_png);
-    loadTexture(&selectionTex, &selection_png);
-    loadTexture(&floorTex[0], &blocks_floor0_png);
-    loadTexture(&floorTex[1], &blocks_floor1_png);
-    loadTexture(&floorTex[2], &blocks_floor2_png);
-    loadTexture(&floorTex[3], &blocks_floor3_png);
-    loadTexture(&wallTex[0], &blocks_wall0_png);
-    loadTexture(&wallTex[1], &blocks_wall1_png);
-    loadTexture(&wallTex[2], &blocks_wall2_png);
-    loadTexture(&wallTex[3], &blocks_wall3_png);
-    loadTexture(&blankTX, &blank_png);
-    loadTexture(&backgroundTX, &background_png);
-    loadTexture(&healthTX[0], &warrior_health_png);
-    loadTexture(&healthTX[1], &explorer_health_png);
-    loadTexture(&healthTX[2], &builder_health_png);
-    loadTexture(&healthTX[3], &gardener_health_png);
-    loadTexture(&healthTX[4], &engineer_health_png);
-    loadTexture(&healthTX[5], &wizard_health_png);
-    loadTexture(&boostTX, &boost_png);
-    loadTexture(&highDensityTX, &high_density_png);
-    loadTexture(&particleTX, &particle_png);
+    const std::vector<interface_texture> list = interfaceTextures();
+    if (!interfaceImages.started()) {
+        for (const interface_texture& entry : list) loadTexture(entry.texture, entry.file);
+        return;
+    }
+    std::vector<decoded_image> images = interfaceImages.take();
+    for (std::size_t i = 0; i < list.size(); ++i) uploadTexture(list[i].texture, images[i]);
 }
 
 void prepareUniforms() {

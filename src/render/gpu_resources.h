@@ -178,7 +178,16 @@ extern std::int32_t drawCalls;
 // installs loadTexture as the catalogue's texture loader. Runs once, right after the GL loader.
 void prepareGpuResources();
 
-// "> Loading Textures" and the interface textures, in their fixed order.
+// Worker threads that decode the interface images during start-up.
+inline constexpr unsigned INTERFACE_DECODE_THREADS = 2;
+
+// Starts decoding the interface images on worker threads. Needs no GL context: the client calls it
+// before it opens the window, so decoding overlaps the window and GL start-up.
+void startInterfaceImageDecoding();
+
+// "> Loading Textures" and the interface textures, in their fixed order. Uploads the images
+// startInterfaceImageDecoding decoded (waiting for them), or decodes each here when it never ran.
+// Each decoded copy is freed right after its upload.
 void loadInterfaceTextures();
 
 // Uniform locations, the Main program's matrix, colour and flicker, and the clear colour.

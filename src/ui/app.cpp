@@ -232,6 +232,8 @@ void shutdown() {
 int runClient() {
     installStopSignals();
     std::printf("\n\u2013\u2013\u2013\u2013 zVenClient-%d.%c \u2013\u2013\u2013\u2013\n\n", ZVEN_VERSION, ZVEN_BRANCH);
+    // The images decode on worker threads while the window and GL start.
+    startInterfaceImageDecoding();
     if (!openWindow()) return 1;
 
     prepareGpuResources();

@@ -94,6 +94,11 @@ void drawIngameMenu(game_loop_state& loop) {
     drawHud(view);
 
     if (serverSilent(Connection.load(), steadyMicros(), lastDatagramUs.load())) {
+        // On a dark strip, so it reads over any ground.
+        glBindTexture(GL_TEXTURE_2D, blankTX);
+        setColor(0.0f, 0.0f, 0.0f, 0.6f);
+        drawQuad(-1.0f, 0.58f, 2.0f, 0.09f);
+        resetSprite();
         setColor(1.0f, 0.35f, 0.35f, 1.0f);
         renderText(SERVER_SILENT_TEXT, 0.0f, 0.6f, 0.05f, TEXT_CENTER);
         setColor(1.0f, 1.0f, 1.0f, 1.0f);

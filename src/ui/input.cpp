@@ -112,6 +112,20 @@ void callback_mouse(GLFWwindow*, int button, int action, int) {
             usage = held;
         }
         sendToServer(writeUsage(cursorUsage(usage)));
+    } else if (action == KEY_RELEASE && known) {
+        // A button pressed in the game and released over a menu (the artifact button and Escape
+        // open one while the button is down) would leave the usage held: the usage thread would
+        // keep repeating it to the server while the player browses. Its release ends it as in game.
+        bool released = false;
+        {
+            std::lock_guard<std::mutex> lock(worldMutex);
+            std::uint8_t& held = entitySelf->sub.Player.currentUsage;
+            if (held == PRIMARY_USAGE || held == SECONDARY_USAGE) {
+                held = NO_USAGE;
+                released = true;
+            }
+        }
+        if (released && Connection.load() == CONNECTED_NET) sendToServer(writeUsage(cursorUsage(NO_USAGE)));
     }
 
     if (button == BUTTON_LEFT && action == KEY_RELEASE) currentSlider = NO_SLIDER;

@@ -2,7 +2,8 @@
 // 127.0.30.20, receives a seed and generates its fields, and shows the game view. Escape opens
 // the settings and sends message 14; the wielded-artifact button opens the artifact menu (14); a
 // click on an artifact sends 8 with the role and index; a tap-speed click (press and release at
-// once) is still one click. Screenshots of the game view and the artifact menu are written to the
+// once) is still one click; a server silent for 10 s is reported on the game view until it is heard
+// again. Screenshots of the game view and the artifact menu are written to the
 // test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png.
 #include <gtest/gtest.h>
 
@@ -60,6 +61,22 @@ double screenshot(const std::string& id, const fs::path& path) {
     std::string deviation =
         runCommand("convert " + path.string() + " -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null");
     return deviation.empty() ? 0.0 : std::strtod(deviation.c_str(), nullptr);
+}
+
+// A screen band (x0, y0) .. (x1, y1) in -1..1 units.
+struct Band {
+    double x0, y0, x1, y1;
+};
+
+// Pixels of the band in a screenshot that are clearly red (the notice's colour), counted by
+// ImageMagick; grass, water and the HUD have almost none.
+long reddish(const fs::path& shot, const Band& b) {
+    const int x = pixelX(b.x0), y = pixelY(b.y1);
+    const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
+    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    const std::string count = runCommand("convert " + shot.string() + " -crop " + crop +
+                                         " +repage -fx '(r>0.8 && g<0.5 && b<0.5) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null");
+    return count.empty() ? -1 : std::strtol(count.c_str(), nullptr, 10);
 }
 
 // A settings file with the defaults, the name "e2e" and the scripted server in slot 0.
@@ -158,6 +175,20 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     EXPECT_EQ(tapped->i32(4), 5);
 
     pressKey(id, "Escape");  // back to the game
+
+    // A server that stops answering: after 10 s without a datagram the game view says so, and the
+    // notice goes as soon as datagrams arrive again.
+    const fs::path quietShot = shots / "e2e_server_silent.png";
+    const Band notice{-0.6, 0.6, 0.6, 0.66};
+    std::this_thread::sleep_for(12s);
+    screenshot(id, quietShot);
+    EXPECT_GT(reddish(quietShot, notice), 300) << "\"Server not responding\" is shown";
+    peer.sendGeneric(11, {12});
+    settle();
+    const fs::path heardShot = shots / "e2e_server_heard.png";
+    screenshot(id, heardShot);
+    EXPECT_LT(reddish(heardShot, notice), 100) << "the notice goes when the server is heard again";
+
     ASSERT_TRUE(requestWindowClose(id));
     EXPECT_EQ(client.waitExit(30s), 0) << client.output();
     EXPECT_TRUE(peer.waitFor(1, 5s).has_value()) << "the client says goodbye";

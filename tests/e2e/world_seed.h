@@ -30,7 +30,8 @@ bool seedWorld(const std::filesystem::path& worldDir, std::int32_t seed, const s
 // Fields the store holds as edited.
 int storedFieldCount(const std::filesystem::path& worldDir);
 
-// The wall the store holds at a world tile of the overworld; -1 when its field is not stored.
+// The wall the store holds at a world tile of the overworld; -1 when its field is not stored or
+// the store cannot be opened (a running server holds it).
 int storedWall(const std::filesystem::path& worldDir, std::int64_t worldX, std::int64_t worldY);
 
 // Writes 16 random bytes as an identity key file (mode 0600).

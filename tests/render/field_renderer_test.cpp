@@ -291,6 +291,32 @@ TEST_F(FieldRenderer, HiddenFloorIsDrawnBlackAndTheEdgeDarker) {
     EXPECT_EQ(pixelAtTile(-5.5f, -3.5f), RED) << "away from the wall";
 }
 
+// In a window of odd size a player on a whole tile puts the row edges through pixel centres; no
+// pixel of the view may fall between two quads or sample the neighbouring atlas cell.
+TEST_F(FieldRenderer, NoSeamWhenTileEdgesMeetPixelCentres) {
+    // Red blocks in all four turns, so each edge of a quad is some block's near and some block's
+    // far atlas edge.
+    zint_t turned[4];
+    for (int d = 0; d < 4; ++d) {
+        turned[d] = static_cast<zint_t>(1200 + d);
+        defineBlock(0, turned[d], 1, 0, 1, 1, d);
+    }
+    for (int x = 0; x < FIELD_SIZE; ++x)
+        for (int y = 0; y < FIELD_SIZE; ++y) local[1][1].block[x][y][0] = turned[(x + 2 * y) % 4];
+    raiseWhole();
+    for (const float pos : {64.0f, 63.0f, 70.0f}) {
+        entityDF.posX = pos;
+        entityDF.posY = pos;
+        zFactor = 0.0f;
+        test::useTarget(715, CLEAR);
+        renderFieldPass();
+        const std::vector<Rgba> all = test::readTarget();
+        int seams = 0;
+        for (const Rgba& c : all) seams += c == RED ? 0 : 1;
+        EXPECT_EQ(seams, 0) << "player at " << pos << ": " << seams << " pixels not drawn red";
+    }
+}
+
 TEST_F(FieldRenderer, FourFieldsInOrderFloorsFirst) {
     struct Case {
         float px, py;

@@ -11,6 +11,7 @@
 #include "elements.h"
 #include "support/gl_fixture.h"
 #include "render/gpu_resources.h"
+#include "render/image_decode.h"
 
 namespace zven {
 namespace {
@@ -351,7 +352,15 @@ struct TextureCase {
     bool compare;  // compare the content with the decoded image (the large atlases once only: slow)
 };
 
-TEST(Textures, InterfaceTexturesLoadInOrderWithTheirSizesAndContent) {
+// Decoded on the spot, or by the start-up workers ahead of the upload: the same textures result.
+class InterfaceTextures : public ::testing::TestWithParam<bool> {};
+std::string decodeModeName(const ::testing::TestParamInfo<bool>& mode) {
+    return mode.param ? "DecodedAhead" : "DecodedOnUpload";
+}
+INSTANTIATE_TEST_SUITE_P(Textures, InterfaceTextures, ::testing::Values(false, true), decodeModeName);
+
+TEST_P(InterfaceTextures, LoadInOrderWithTheirSizesAndContent) {
+    if (GetParam()) startInterfaceImageDecoding();
     const std::string out = test::captureStdout([] { loadInterfaceTextures(); });
     EXPECT_EQ(out, "> Loading Textures\n");
 
@@ -414,6 +423,49 @@ TEST(Textures, InterfaceTexturesLoadInOrderWithTheirSizesAndContent) {
         EXPECT_EQ(std::memcmp(uploaded.data(), decoded, uploaded.size()), 0);
         stbi_image_free(decoded);
     }
+}
+
+// The batch decoder hands back every image in the order given, byte for byte what a decode on
+// the calling thread gives, whatever the thread count; a broken image comes back as a failure.
+TEST(ImageBatchDecode, SameBytesInTheGivenOrder) {
+    const std::vector<unsigned char> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    const test::OwnedElement small = test::makeRgbPng(2, 2, rgb);
+    const test::OwnedElement broken(std::vector<unsigned char>{0x89, 'P', 'N', 'G', 1, 2, 3});
+    const std::vector<const element_t*> files = {&blocks_floor0_png, small.get(), &background_png,
+                                                 broken.get(), &z_png, &blocks_wall3_png};
+    for (unsigned threads : {0u, 1u, 2u, 3u, 16u}) {
+        SCOPED_TRACE(threads);
+        ImageBatch batch;
+        EXPECT_FALSE(batch.started());
+        batch.start(files, threads);
+        EXPECT_TRUE(batch.started());
+        std::vector<decoded_image> images = batch.take();
+        EXPECT_FALSE(batch.started());
+        ASSERT_EQ(images.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            decoded_image here = decodeImage(files[i]);
+            EXPECT_EQ(images[i].file, files[i]) << i;
+            EXPECT_EQ(images[i].width, here.width) << i;
+            EXPECT_EQ(images[i].height, here.height) << i;
+            ASSERT_EQ(images[i].pixels == nullptr, here.pixels == nullptr) << i;
+            if (here.pixels) {
+                EXPECT_EQ(std::memcmp(images[i].pixels, here.pixels,
+                                      static_cast<std::size_t>(here.width) * here.height * 4), 0) << i;
+                EXPECT_EQ(images[i].failure, nullptr) << i;
+            } else {
+                EXPECT_NE(images[i].failure, nullptr) << i;
+            }
+            freeDecodedImage(here);
+            freeDecodedImage(images[i]);
+            EXPECT_EQ(images[i].pixels, nullptr);
+        }
+        EXPECT_EQ(images[3].pixels, nullptr) << "the broken image";
+        EXPECT_EQ(images[1].width, 2);
+    }
+    // A batch dropped without taking its images, or restarted, frees them (the leak check sees it).
+    ImageBatch dropped;
+    dropped.start(files, 2);
+    dropped.start(files, 2);
 }
 
 TEST(Textures, CatalogueLoadsThroughTheInstalledGlLoader) {

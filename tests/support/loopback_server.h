@@ -45,7 +45,7 @@ struct Received {
 class LoopbackServer {
 public:
     LoopbackServer() {
-        server_ = socket(AF_INET, SOCK_DGRAM, 0);
+        server_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         EXPECT_GE(server_, 0);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -60,7 +60,7 @@ public:
             std::memcpy(&zven::clientSelf.addr, &at, sizeof at);
             zven::clientSelf.addrSZ = sizeof at;
         }
-        int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         EXPECT_GE(sender, 0);
         zven::sockSF->store(sender);
     }

@@ -461,5 +461,52 @@ TEST_F(GameScreensGl, StartScreenShowsTheLastConnectionFailure) {
     EXPECT_EQ(differing(start(), quiet, line), 0);
 }
 
+TEST_F(GameScreensGl, AButtonReleasedOverAMenuEndsTheUsage) {
+    Peer peer("127.0.30.9");
+    Connection.store(CONNECTED_NET);
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entityDF = {};
+        entitySelf = &entityDF;
+    }
+    auto held = [] {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        return entitySelf->sub.Player.currentUsage;
+    };
+    struct Case {
+        const char* what;
+        int button;
+        std::int32_t releasedIn;
+        std::vector<std::int32_t> usages;  // usage field of each message 10 the server receives
+    };
+    const Case cases[] = {
+        {"left, released in game", BUTTON_LEFT, INGAME_MENU, {PRIMARY_USAGE, NO_USAGE}},
+        {"left, released over the artifact menu", BUTTON_LEFT, ARTIFACT_MENU, {PRIMARY_USAGE, NO_USAGE}},
+        {"right, released over the settings", BUTTON_RIGHT, SETTINGS_MENU, {SECONDARY_USAGE, NO_USAGE}},
+    };
+    for (const Case& c : cases) {
+        currentMenu.store(INGAME_MENU);
+        beginEventPoll();
+        callback_mouse(nullptr, c.button, KEY_PRESS, 0);
+        EXPECT_NE(held(), NO_USAGE) << c.what;
+        currentMenu.store(c.releasedIn);  // the frame in between opened a menu
+        beginEventPoll();
+        callback_mouse(nullptr, c.button, KEY_RELEASE, 0);
+        finishTapClicks();
+        EXPECT_EQ(held(), NO_USAGE) << c.what;
+        std::vector<std::int32_t> usages;
+        for (const nettest::Bytes& m : peer.drain())
+            if (m[0] == 10) usages.push_back(i32(m, 0));
+        EXPECT_EQ(usages, c.usages) << c.what;
+    }
+    // A release in a menu with nothing held sends nothing.
+    currentMenu.store(SETTINGS_MENU);
+    beginEventPoll();
+    callback_mouse(nullptr, BUTTON_LEFT, KEY_RELEASE, 0);
+    EXPECT_TRUE(peer.drain().empty());
+    Connection.store(OFFLINE_NET);
+    LeftClick = RightClick = false;
+}
+
 }  // namespace
 }  // namespace zven

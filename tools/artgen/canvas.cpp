@@ -11,21 +11,6 @@
 
 namespace zven::art {
 
-namespace {
-std::uint8_t clamp8(float v) {
-    return std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
-}
-}  // namespace
-
-Rgba mix(Rgba a, Rgba b, float t) {
-    return Rgba{clamp8(a.r + (b.r - a.r) * t), clamp8(a.g + (b.g - a.g) * t),
-                clamp8(a.b + (b.b - a.b) * t), clamp8(a.a + (b.a - a.a) * t)};
-}
-
-Rgba shade(Rgba c, float f) {
-    return Rgba{clamp8(c.r * f), clamp8(c.g * f), clamp8(c.b * f), c.a};
-}
-
 Canvas::Canvas(int w, int h, Rgba fillColour) : w_(w), h_(h), px_(std::size_t(w) * h, fillColour) {}
 
 Rgba Canvas::get(int x, int y) const {
@@ -45,8 +30,8 @@ void Canvas::blend(int x, int y, Rgba c) {
     float sa = c.a / 255.f, da = d.a / 255.f;
     float oa = sa + da * (1 - sa);
     if (oa <= 0) return;
-    auto ch = [&](std::uint8_t s, std::uint8_t t) { return clamp8((s * sa + t * da * (1 - sa)) / oa); };
-    set(x, y, Rgba{ch(c.r, d.r), ch(c.g, d.g), ch(c.b, d.b), clamp8(oa * 255)});
+    auto ch = [&](std::uint8_t s, std::uint8_t t) { return clampByte((s * sa + t * da * (1 - sa)) / oa); };
+    set(x, y, Rgba{ch(c.r, d.r), ch(c.g, d.g), ch(c.b, d.b), clampByte(oa * 255)});
 }
 
 void Canvas::fill(Rgba c) { std::fill(px_.begin(), px_.end(), c); }

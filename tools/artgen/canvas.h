@@ -13,24 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "pixels/rgba.h"
+
 namespace zven::art {
 
-struct Rgba {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Rgba&) const = default;
-};
-
-// 0xRRGGBB, opaque.
-constexpr Rgba hex(std::uint32_t v, std::uint8_t a = 255) {
-    return Rgba{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v), a};
-}
-constexpr Rgba kClear{0, 0, 0, 0};
+using pixels::clampByte;
+using pixels::hex;
+using pixels::mix;
+using pixels::Rgba;
+using pixels::shade;
+inline constexpr Rgba kClear = pixels::clear;
 
 // Character -> colour. '.' and ' ' are always transparent.
 using Palette = std::map<char, Rgba>;
-
-Rgba mix(Rgba a, Rgba b, float t);         // linear blend, t = 0 gives a
-Rgba shade(Rgba c, float f);               // multiplies red, green and blue by f (clamped)
 
 class Canvas {
 public:

@@ -7,21 +7,6 @@
 
 namespace zven::blockart {
 
-namespace {
-std::uint8_t clampByte(float v) {
-    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-}
-}  // namespace
-
-Rgba mix(Rgba a, Rgba b, float t) {
-    return Rgba{clampByte(a.r + (b.r - a.r) * t), clampByte(a.g + (b.g - a.g) * t),
-                clampByte(a.b + (b.b - a.b) * t), clampByte(a.a + (b.a - a.a) * t)};
-}
-
-Rgba scale(Rgba c, float f) {
-    return Rgba{clampByte(c.r * f), clampByte(c.g * f), clampByte(c.b * f), c.a};
-}
-
 float noise01(int x, int y, int seed) {
     // Integer avalanche hash (xorshift-multiply); the same on every host.
     std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^

@@ -15,24 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "pixels/rgba.h"
+
 namespace zven::blockart {
 
-struct Rgba {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Rgba&) const = default;
-};
-
-// 0xRRGGBB, opaque unless told otherwise.
-constexpr Rgba hex(std::uint32_t rgb, std::uint8_t a = 255) {
-    return Rgba{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                static_cast<std::uint8_t>(rgb), a};
-}
-inline constexpr Rgba clear{0, 0, 0, 0};
-
-// Linear mix of two colours (alpha mixed too); t in 0..1.
-Rgba mix(Rgba a, Rgba b, float t);
+using pixels::hex;
+using pixels::mix;
+using pixels::Rgba;
+using pixels::clear;
 // Colour with red, green and blue scaled by f (clamped), alpha kept.
-Rgba scale(Rgba c, float f);
+inline Rgba scale(Rgba c, float f) { return pixels::shade(c, f); }
 
 // Hash of (x, y, seed) into 0..1, the texture-noise source of every block.
 float noise01(int x, int y, int seed);
