@@ -65,6 +65,11 @@ zint_t litLamp(zint_t wall) noexcept {
     }
 }
 
+int healOf(zint_t wall, std::uint64_t zEnergy) noexcept {
+    if (block[1][wall].subType != FOOD) return 0;
+    return zEnergy < block[1][wall].sub.zEnergy ? 2 : 1;
+}
+
 bool isPortstone(zint_t wall) noexcept { return wall >= QUARTZ_PORTSTONE && wall <= DIAMOND_PORTSTONE; }
 
 int mineLayer(zint_t floor, zint_t wall) noexcept {

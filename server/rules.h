@@ -27,7 +27,7 @@ enum usage_kind_e : int {
     USE_NOTHING = 0,  // no effect on the world (yet): the usage is accepted and does nothing
     USE_MINE = 1,     // takes the top block of the aimed tile
     USE_PLACE = 2,    // puts the usage's block into its layer
-    USE_INTERACT = 3, // the block interaction key: lights a lamp, sets the port at a portstone
+    USE_INTERACT = 3, // the block interaction key: lights a lamp, sets the port, eats a dish
 };
 
 // Reach of the block interaction key, tiles from the player's centre to the tile's centre.
@@ -48,6 +48,10 @@ zint_t wallAfterMining(zint_t wall) noexcept;
 
 // The lit form of an unlit lamp, or 0 for any other wall.
 zint_t litLamp(zint_t wall) noexcept;
+// Health a player gains from eating the dish `wall` (a FOOD block): 2 while his zEnergy is below
+// the dish's value (`sub.zEnergy`), else 1; 0 for a wall that is no dish.
+int healOf(zint_t wall, std::uint64_t zEnergy) noexcept;
+
 // The wall is a portstone (its radius is the port's).
 bool isPortstone(zint_t wall) noexcept;
 

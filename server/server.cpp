@@ -610,7 +610,8 @@ bool Server::beginUsage(session_t& s) {
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
     float seconds = 0;
     if (kind == USE_INTERACT) {
-        if (litLamp(wall) == 0 && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
+        const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
+        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
     } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return false;
@@ -688,6 +689,8 @@ void Server::completeUsage(session_t& s) {
     s.dirty = true;
 }
 
+int Server::maxPlayerHealth() { return std::max(0, entityType[PLAYER].maxHealth); }
+
 bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const {
     const priv_player_t& p = s.status.priv;
     return p.portStone == wall && p.portZone == s.zone && p.portFldX == fieldOf(tileX) && p.portFldY == fieldOf(tileY) &&
@@ -698,6 +701,14 @@ void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
     const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
     if (const zint_t lit = litLamp(wall); lit != 0) {
         setRuleBlock(s.zone, tileX, tileY, 1, lit);
+        return;
+    }
+    if (const int heal = healOf(wall, s.zEnergy); heal > 0) {
+        // A player at full health leaves the dish for someone who needs it.
+        if (s.health >= maxPlayerHealth()) return;
+        if (!setRuleBlock(s.zone, tileX, tileY, 1, NO_WALL)) return;
+        s.health = static_cast<std::uint16_t>(std::min(s.health + heal, maxPlayerHealth()));
+        s.changed = s.dirty = true;
         return;
     }
     if (isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) {

@@ -175,6 +175,7 @@ private:
     bool setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id);
     void noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id);
     void runTimers();
+    static int maxPlayerHealth();
     bool portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const;
     void relayStream(session_t& s, const char* text);
     void endSession(session_t& s, bool tellPlayer, const char* why);

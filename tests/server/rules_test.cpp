@@ -641,22 +641,33 @@ TEST(Game, BlockInteraction) {
         const char* what;
         zint_t wall;
         float relX;
+        std::uint16_t health;
+        std::uint64_t zEnergy;
         zint_t wallAfter;
         bool portSet;
+        std::uint16_t healthAfter;
     };
     const Case cases[] = {
-        {"lights a lamp", GRANITE_LAMP, 2, LIT_GRANITE_LAMP, false},
-        {"a lit lamp stays", LIT_GRANITE_LAMP, 2, LIT_GRANITE_LAMP, false},
-        {"a portstone sets the port", QUARTZ_PORTSTONE, 2, QUARTZ_PORTSTONE, true},
-        {"at the edge of the reach", SNOW_LAMP, 4, LIT_SNOW_LAMP, false},
-        {"beyond the reach", SNOW_LAMP, 5, SNOW_LAMP, false},
-        {"a plain wall does nothing", LIMESTONE_WALL, 2, LIMESTONE_WALL, false},
+        {"lights a lamp", GRANITE_LAMP, 2, 5, 0, LIT_GRANITE_LAMP, false, 5},
+        {"a lit lamp stays", LIT_GRANITE_LAMP, 2, 5, 0, LIT_GRANITE_LAMP, false, 5},
+        {"a portstone sets the port", QUARTZ_PORTSTONE, 2, 5, 0, QUARTZ_PORTSTONE, true, 5},
+        {"at the edge of the reach", SNOW_LAMP, 4, 5, 0, LIT_SNOW_LAMP, false, 5},
+        {"beyond the reach", SNOW_LAMP, 5, 5, 0, SNOW_LAMP, false, 5},
+        {"a plain wall does nothing", LIMESTONE_WALL, 2, 5, 0, LIMESTONE_WALL, false, 5},
+        {"food heals more below its zEnergy", POTATO_SALAD, 2, 2, 124, NO_WALL, false, 4},
+        {"food heals one at its zEnergy", POTATO_SALAD, 2, 2, 125, NO_WALL, false, 3},
+        {"never above full health", MUSHROOM_STEW, 2, 4, 0, NO_WALL, false, 5},
+        {"a full player leaves the dish", COOKED_SALMON, 2, 5, 0, COOKED_SALMON, false, 5},
+        {"a ripe watermelon is food", WATERMELON, 2, 1, 0, NO_WALL, false, 3},
     };
     int index = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Table t(++index);
-        t.start([](zven::server::stored_player&) {});
+        t.start([&](zven::server::stored_player& p) {
+            p.health = c.health;
+            p.zEnergy = c.zEnergy;
+        });
         if (HasFatalFailure()) return;
         const std::int64_t tx = SPAWN_WORLD_X + static_cast<std::int64_t>(c.relX), ty = SPAWN_WORLD_Y;
         t.h.server().world().setBlock(OVERWORLD, tx, ty, 1, c.wall);
@@ -672,6 +683,13 @@ TEST(Game, BlockInteraction) {
         EXPECT_EQ(seen.blocks, changes);
         EXPECT_EQ(other.blocks, changes);
         EXPECT_EQ(seen.status, c.portSet ? 1 : 0);
+        EXPECT_EQ(t.alice().health, c.healthAfter);
+        ASSERT_TRUE(seen.lastOwn.has_value());
+        EXPECT_EQ(seen.lastOwn->health, c.healthAfter) << "the own entity carries the health";
+        if (c.healthAfter != c.health) {
+            ASSERT_TRUE(other.lastOwn.has_value());
+            EXPECT_EQ(other.lastOwn->health, c.healthAfter) << "the others see the healing too";
+        }
         const priv_player_t& port = t.alice().status.priv;
         if (c.portSet) {
             EXPECT_EQ(port.portStone, c.wall);
