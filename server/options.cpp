@@ -63,7 +63,8 @@ command_line parseCommandLine(int argc, const char* const* argv) {
             continue;
         }
         const bool takesValue = arg == "--bind" || arg == "--port" || arg == "--world" || arg == "--identities" ||
-                                arg == "--seed" || arg == "--max-players" || arg == "--hour-seconds";
+                                arg == "--seed" || arg == "--max-players" || arg == "--hour-seconds" ||
+                                arg == "--duration-scale";
         if (!takesValue) return fail("unknown argument '" + std::string(arg) + "' (see --help)");
         if (i + 1 >= argc) return fail(std::string(arg) + " needs a value");
         const std::string value = argv[++i];
@@ -95,6 +96,14 @@ command_line parseCommandLine(int argc, const char* const* argv) {
         } else if (arg == "--hour-seconds") {
             if (!parseSeconds(value, result.options.hourSeconds))
                 return fail("--hour-seconds must be a number of seconds from 0.01 to 86400");
+        } else if (arg == "--duration-scale") {
+            errno = 0;
+            char* end = nullptr;
+            const double scale = std::strtod(value.c_str(), &end);
+            if (value.empty() || errno != 0 || end == nullptr || *end != '\0' || !std::isfinite(scale) ||
+                scale < 0.001 || scale > 1.0)
+                return fail("--duration-scale must be a number from 0.001 to 1");
+            result.options.durationScale = scale;
         }
     }
     return result;
@@ -114,6 +123,7 @@ const char* helpText() noexcept {
            "  --seed N            world seed for a new world (default: random; kept in the store)\n"
            "  --max-players N     players at once (default 64)\n"
            "  --hour-seconds S    real seconds per game hour (default 60)\n"
+           "  --duration-scale F  factor on usage times, 0.001 to 1 (default 1; for trials)\n"
            "  --verbose           log every message\n"
            "  --help              this text\n"
            "\n"

@@ -1,7 +1,7 @@
 // Command line of zven-server.
 //
 //   zven-server [--bind ADDRESS]... [--port N] [--world DIR] [--identities DIR] [--seed N]
-//               [--max-players N] [--hour-seconds S] [--verbose]
+//               [--max-players N] [--hour-seconds S] [--duration-scale F] [--verbose]
 //   zven-server register NAME FILE [--identities DIR]
 //   zven-server --help
 //
@@ -29,6 +29,9 @@ struct server_options {
     std::optional<std::int32_t> seed;
     int maxPlayers = DEFAULT_MAX_PLAYERS;
     double hourSeconds = 60.0;        // one game hour in real seconds
+    // Factor on every game duration the catalogue gives (usage times); 1 plays them as written,
+    // tests and trials shorten them instead of waiting.
+    double durationScale = 1.0;
     bool verbose = false;
     // How long a challenge waits for its response. Not on the command line; tests shorten it.
     int challengeMs = 5000;

@@ -20,6 +20,7 @@
 
 #include "bridge/block_catalogue.h"
 #include "bridge/entity_catalogue.h"
+#include "bridge/text_table.h"
 #include "client_gate.h"
 #include "net/wire_writer.h"
 
@@ -163,6 +164,11 @@ bool Server::start(std::string& error) {
     }
     std::int64_t clockMs = 0;
     if (store_.readMeta("clock", clockMs) && clockMs >= 0) gameMillis_ = clockMs;
+    for (const stored_timer& t : store_.readTimers()) {
+        const timer_key key{t.zone, t.worldX, t.worldY, t.layer};
+        timers_[key] = t;
+        timerQueue_.emplace(t.due, key);
+    }
     lastHour_ = hour();
     if (!world_.start(seed)) {
         error = "the world generator could not be started";
@@ -530,21 +536,18 @@ void Server::handleMessage(session_t& s, const client_request_t& r) {
             answerField(s, r.segment);
             break;
         case CM_CHOOSE_ARTIFACT:
-            s.role = static_cast<std::uint8_t>(r.choice.role);
-            s.artifact = static_cast<zint_t>(r.choice.artifact);
-            s.changed = s.dirty = true;
+            chooseArtifact(s, r.choice.role, r.choice.artifact);
             break;
         case CM_USAGE:
-            s.currentUsage = static_cast<std::uint8_t>(r.usage.usage);
-            s.useRelX = r.usage.useRelX;
-            s.useRelY = r.usage.useRelY;
-            if (s.currentUsage == PRIMARY_USAGE) applyUsage(s);
-            s.changed = true;
+            usageMessage(s, r.usage);
+            break;
+        case CM_RETURN_TO_PORT:
+            returnToPort(s);
             break;
         case CM_STREAM:
             relayStream(s, r.stream);
             break;
-        default:  // menu opened, return to port: no effect on the world yet
+        default:  // menu opened: no effect on the world
             break;
     }
 }
@@ -567,24 +570,274 @@ void Server::answerField(session_t& s, const segment_t& request) {
     sendSegment(s.peer, s.key.data(), *f, request.zone, request.posX);
 }
 
-void Server::applyUsage(session_t& s) {
-    const double targetX = s.worldX + s.useRelX, targetY = s.worldY + s.useRelY;
-    const std::int64_t tileX = floorTile(targetX), tileY = floorTile(targetY);
-    const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
-    if (std::sqrt(dx * dx + dy * dy) > MINING_REACH) return;
-    const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
-    if (wall == NO_WALL || block[1][wall].subType == ZONE_PORTAL) return;
-    block_l change{};
-    if (!world_.setBlock(s.zone, tileX, tileY, 1, NO_WALL, &change)) return;
-    const message_t m = writeBlock(change);
-    for (auto& q : sessions_)
-        if (!q->closed && sees(*q, static_cast<std::uint8_t>(change.zone), change.fldX, change.fldY)) send(*q, m);
-    const std::int32_t criterionSL = block[1][wall].mine_criterion;
-    if (criterionSL >= 0 && criterionSL < MAX_CRITERION) {
-        ++s.criteria[criterionSL];
-        send(s, writeCriterion(criterionSL, s.criteria[criterionSL]));
-        s.dirty = true;
+//-----------------------------------------------------------------------------
+// [SECTION] Rules: usages, artifact choice, port
+//-----------------------------------------------------------------------------
+
+void Server::usageMessage(session_t& s, const usage_t& usage) {
+    s.currentUsage = static_cast<std::uint8_t>(usage.usage);
+    s.useRelX = usage.useRelX;
+    s.useRelY = usage.useRelY;
+    if (s.activeUsage != NO_USAGE) {
+        // Letting go, switching usage or aiming at another tile breaks a cancelable use off; a
+        // use that is not cancelable runs to its end on the tile it started on.
+        const usage_st* running = usageOf(s.role, s.artifact, s.activeUsage);
+        const bool cancelable = running == nullptr || running->cancelable;
+        const bool elsewhere = s.currentUsage != s.activeUsage || floorTile(s.worldX + s.useRelX) != s.useTileX ||
+                               floorTile(s.worldY + s.useRelY) != s.useTileY;
+        if (elsewhere && cancelable) cancelUsage(s);
     }
+    s.changed = true;
+}
+
+void Server::cancelUsage(session_t& s) {
+    if (s.activeUsage == NO_USAGE) return;
+    s.activeUsage = NO_USAGE;
+    s.useTM = 0;
+    s.useTicks = s.useNeededTicks = 0;
+    s.changed = true;
+}
+
+bool Server::beginUsage(session_t& s) {
+    const usage_kind_e kind = usageKind(s.role, s.artifact, s.currentUsage);
+    const usage_st* u = usageOf(s.role, s.artifact, s.currentUsage);
+    if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
+    const std::int64_t tileX = floorTile(s.worldX + s.useRelX), tileY = floorTile(s.worldY + s.useRelY);
+    const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
+    const float reach = kind == USE_INTERACT ? INTERACT_REACH : u->range;
+    if (std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
+    if (u != nullptr && s.zEnergy < u->cost) return false;
+    const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    float seconds = 0;
+    if (kind == USE_INTERACT) {
+        const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
+        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
+    } else if (kind == USE_MINE) {
+        const int layer = mineLayer(floor, wall);
+        if (layer < 0) return false;
+        seconds = mineSeconds(s.role, s.artifact, layer, layer == 1 ? wall : floor, options_.durationScale);
+    } else {
+        if (!mayPlace(u->sub.place.represent, u->sub.place.layer, floor, wall)) return false;
+        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
+    }
+    s.activeUsage = s.currentUsage;
+    s.useTileX = tileX;
+    s.useTileY = tileY;
+    s.useTM = 0;
+    s.useTicks = 0;
+    // Whole ticks, so a use of 10 s ends exactly in the 500th tick.
+    s.useNeededTicks = std::max(0, static_cast<int>(std::ceil(seconds * TICKS_PER_SECOND - 1e-3)));
+    s.changed = true;
+    return true;
+}
+
+void Server::stepUsage(session_t& s, float dt) {
+    if (s.activeUsage == NO_USAGE && (s.currentUsage == NO_USAGE || !beginUsage(s))) return;
+    if (s.useTicks >= s.useNeededTicks) {
+        completeUsage(s);
+        return;
+    }
+    ++s.useTicks;
+    s.useTM = static_cast<float>(s.useTicks) * dt;
+    if (s.useTicks >= s.useNeededTicks) completeUsage(s);
+}
+
+void Server::completeUsage(session_t& s) {
+    const std::uint8_t used = s.activeUsage;
+    const std::int64_t tileX = s.useTileX, tileY = s.useTileY;
+    s.activeUsage = NO_USAGE;
+    s.useTM = 0;
+    s.useTicks = s.useNeededTicks = 0;
+    s.changed = true;
+    const usage_kind_e kind = usageKind(s.role, s.artifact, used);
+    if (kind == USE_INTERACT) {
+        interact(s, tileX, tileY);
+        return;
+    }
+    const usage_st* u = usageOf(s.role, s.artifact, used);
+    if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
+    // The tile may have changed while the use ran (another player, a placement): check again.
+    const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    if (kind == USE_MINE) {
+        const int layer = mineLayer(floor, wall);
+        if (layer < 0) return;
+        const zint_t mined = layer == 1 ? wall : floor;
+        if (!setRuleBlock(s.zone, tileX, tileY, layer,
+                          layer == 1 ? wallAfterMining(wall) : static_cast<zint_t>(NO_FLOOR)))
+            return;
+        s.zEnergy -= u->cost;
+        event_t decay{};
+        decay.subType = DECAY_EVENT;
+        decay.fldX = fieldOf(tileX);
+        decay.fldY = fieldOf(tileY);
+        decay.posX = static_cast<float>(tileOf(tileX)) + 0.5f;
+        decay.posY = static_cast<float>(tileOf(tileY)) + 0.5f;
+        sendToViewers(s.zone, decay.fldX, decay.fldY, writeEvent(decay));
+        const std::int32_t criterionSL = block[layer][mined].mine_criterion;
+        if (criterionSL >= 0 && criterionSL < MAX_CRITERION) {
+            ++s.criteria[criterionSL];
+            send(s, writeCriterion(criterionSL, s.criteria[criterionSL]));
+        }
+        gainZEnergy(s, block[layer][mined].zEnergy);
+    } else {
+        const zint_t represent = u->sub.place.represent;
+        const int layer = u->sub.place.layer;
+        if (!mayPlace(represent, layer, floor, wall)) return;
+        if (!setRuleBlock(s.zone, tileX, tileY, layer, represent)) return;
+        s.zEnergy -= u->cost;
+    }
+    s.dirty = true;
+}
+
+int Server::maxPlayerHealth() { return std::max(0, entityType[PLAYER].maxHealth); }
+
+bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const {
+    const priv_player_t& p = s.status.priv;
+    return p.portStone == wall && p.portZone == s.zone && p.portFldX == fieldOf(tileX) && p.portFldY == fieldOf(tileY) &&
+           p.portPosX == tileOf(tileX) && p.portPosY == tileOf(tileY);
+}
+
+void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
+    const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    if (const zint_t lit = litLamp(wall); lit != 0) {
+        setRuleBlock(s.zone, tileX, tileY, 1, lit);
+        return;
+    }
+    if (const int heal = healOf(wall, s.zEnergy); heal > 0) {
+        // A player at full health leaves the dish for someone who needs it.
+        if (s.health >= maxPlayerHealth()) return;
+        if (!setRuleBlock(s.zone, tileX, tileY, 1, NO_WALL)) return;
+        s.health = static_cast<std::uint16_t>(std::min(s.health + heal, maxPlayerHealth()));
+        s.changed = s.dirty = true;
+        return;
+    }
+    if (isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) {
+        priv_player_t& p = s.status.priv;
+        p.portStone = wall;
+        p.portZone = s.zone;
+        p.portFldX = fieldOf(tileX);
+        p.portFldY = fieldOf(tileY);
+        p.portPosX = static_cast<std::uint8_t>(tileOf(tileX));
+        p.portPosY = static_cast<std::uint8_t>(tileOf(tileY));
+        p.portTM = 0;  // a return in progress went to the old port
+        s.dirty = true;
+        send(s, writeStatus(s.status));
+    }
+}
+
+bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
+    block_l change{};
+    if (!world_.setBlock(zone, worldX, worldY, layer, id, &change)) return false;
+    blockChanged(change);
+    noteTimer(zone, worldX, worldY, layer, id);
+    return true;
+}
+
+void Server::noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
+    const timer_key key{zone, worldX, worldY, layer};
+    if (block[layer][id].subType != TIME_CHECK) {
+        if (timers_.erase(key) > 0) timersDirty_ = true;
+        return;
+    }
+    const double seconds = static_cast<double>(block[layer][id].sub.timeCheck.duration) * options_.durationScale;
+    const std::int64_t due = gameMillis_ + std::max<std::int64_t>(1, std::llround(seconds * 1000.0));
+    timers_[key] = stored_timer{zone, worldX, worldY, layer, id, due};
+    timerQueue_.emplace(due, key);
+    timersDirty_ = true;
+}
+
+void Server::runTimers() {
+    while (!timerQueue_.empty() && timerQueue_.begin()->first <= gameMillis_) {
+        const auto [due, key] = *timerQueue_.begin();
+        timerQueue_.erase(timerQueue_.begin());
+        auto found = timers_.find(key);
+        if (found == timers_.end() || found->second.due != due) continue;  // replaced or dropped since
+        const stored_timer t = found->second;
+        timers_.erase(found);
+        timersDirty_ = true;
+        // Only the block that started the timer turns: one mined or replaced meanwhile is left be.
+        if (world_.blockAt(t.zone, t.worldX, t.worldY, t.layer) != t.block) continue;
+        setRuleBlock(t.zone, t.worldX, t.worldY, t.layer, block[t.layer][t.block].sub.timeCheck.successor);
+    }
+}
+
+void Server::gainZEnergy(session_t& s, std::uint64_t amount) {
+    s.zEnergy = amount > UINT64_MAX - s.zEnergy ? UINT64_MAX : s.zEnergy + amount;
+    if (s.zEnergy > s.status.priv.zEnergyMax) {
+        s.status.priv.zEnergyMax = s.zEnergy;
+        send(s, writeStatus(s.status));
+    }
+    s.changed = s.dirty = true;
+}
+
+void Server::blockChanged(const block_l& change) {
+    sendToViewers(static_cast<std::uint8_t>(change.zone), change.fldX, change.fldY, writeBlock(change));
+}
+
+void Server::sendToViewers(std::uint8_t zone, std::int32_t fldX, std::int32_t fldY, const message_t& m) {
+    for (auto& q : sessions_)
+        if (!q->closed && sees(*q, zone, fldX, fldY)) send(*q, m);
+}
+
+void Server::chooseArtifact(session_t& s, std::int32_t roleSL, std::int32_t artifactSL) {
+    const unlock_state player{s.role, s.status.priv.roleTM, s.status.priv.zEnergyMax, s.criteria.data()};
+    char why[STREAM_LINE_SZ];
+    if (checkArtifact(roleSL, artifactSL, player, why, sizeof why)) {
+        if (roleSL != s.role) s.status.priv.roleTM = ROLE_COOLDOWN_SECONDS;
+        if (roleSL != s.role || artifactSL != s.artifact) cancelUsage(s);
+        s.role = static_cast<std::uint8_t>(roleSL);
+        s.artifact = static_cast<zint_t>(artifactSL);
+        s.dirty = true;
+    } else {
+        send(s, writeStream(why));
+    }
+    // Both answers carry the state the server holds, so a client that showed the choice early
+    // falls back to what stands.
+    send(s, writeStatus(s.status));
+    send(s, writeEntity(SM_ENTITY, entityOf(s)));
+    s.changed = true;
+}
+
+void Server::returnToPort(session_t& s) {
+    priv_player_t& p = s.status.priv;
+    if (p.portTM > 0) return;
+    const bool within = s.zone == p.portZone &&
+                        portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX), insideField(s.worldY, s.fldY), p) <
+                            portRadius(p);
+    if (!within) {
+        send(s, writeStream(T_PortOutOfRange.text));
+        return;
+    }
+    // Above 0 is "running" to the client, which counts it up by its frame time from here.
+    p.portTM = PORT_START_SECONDS;
+    send(s, writeStatus(s.status));
+}
+
+void Server::stepTimers(session_t& s, float dt) {
+    priv_player_t& p = s.status.priv;
+    if (p.roleTM > 0) p.roleTM = std::max(0.0f, p.roleTM - dt);
+    const float penalty = validArtifact(s.role, s.artifact) ? artifact[s.role][s.artifact].boostPenalty : 2.0f;
+    p.boostTM = stepBoost(p.boostTM, s.speed, s.tendX(), s.tendY(), penalty, dt);
+    if (p.portTM <= 0) return;
+    const bool within = s.zone == p.portZone &&
+                        portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX), insideField(s.worldY, s.fldY), p) <
+                            portRadius(p);
+    if (!within) {  // walked out of the radius: the return is off
+        p.portTM = 0;
+        send(s, writeStatus(s.status));
+        return;
+    }
+    p.portTM += dt;
+    if (p.portTM + 1e-3f < PORT_RETURN_SECONDS) return;
+    p.portTM = 0;
+    const std::int64_t portX = static_cast<std::int64_t>(p.portFldX) * FIELD_SIZE + p.portPosX;
+    const std::int64_t portY = static_cast<std::int64_t>(p.portFldY) * FIELD_SIZE + p.portPosY;
+    std::int64_t x = 0, y = 0;
+    if (world_.nearestWalkable(p.portZone, portX, portY, PORT_LANDING_RADIUS, x, y))
+        placeAfterJump(s, p.portZone, x, y);
+    else
+        send(s, writeStream(T_PortOutOfRange.text));
+    send(s, writeStatus(s.status));
 }
 
 void Server::relayStream(session_t& s, const char* text) {
@@ -737,12 +990,18 @@ void Server::tick() {
     for (auto& s : sessions_)
         if (!s->closed) move(*s, dt);
     for (auto& s : sessions_) {
+        if (s->closed) continue;
+        stepUsage(*s, static_cast<float>(dt));
+        stepTimers(*s, static_cast<float>(dt));
+    }
+    for (auto& s : sessions_) {
         if (s->closed || !s->changed) continue;
         broadcastEntity(*s, SM_ENTITY);
         s->changed = false;
         s->ticksSinceUpdate = 0;
     }
     gameMillis_ += std::chrono::duration_cast<std::chrono::milliseconds>(TICK_PERIOD).count();
+    runTimers();
     clockDirty_ = true;
     const std::uint8_t now = hour();
     if (now != lastHour_) {
@@ -786,10 +1045,16 @@ std::uint8_t Server::hour() const noexcept {
 bool Server::saveNow() {
     bool anyPlayer = !leftPlayers_.empty();
     for (auto& s : sessions_) anyPlayer = anyPlayer || (!s->closed && s->dirty);
-    if (!anyPlayer && !world_.hasDirty() && !clockDirty_) return true;
+    if (!anyPlayer && !world_.hasDirty() && !clockDirty_ && !timersDirty_) return true;
     bool ok = store_.begin();
     if (ok) ok = store_.writeMeta("clock", gameMillis_);
     if (ok) ok = world_.saveDirty();
+    if (ok && timersDirty_) {
+        std::vector<stored_timer> all;
+        all.reserve(timers_.size());
+        for (const auto& [key, t] : timers_) all.push_back(t);
+        ok = store_.writeTimers(all);
+    }
     for (auto& [name, p] : leftPlayers_)
         if (ok) ok = store_.writePlayer(p);
     for (auto& s : sessions_)
@@ -805,6 +1070,7 @@ bool Server::saveNow() {
     world_.markSaved();
     leftPlayers_.clear();
     clockDirty_ = false;
+    timersDirty_ = false;
     for (auto& s : sessions_) s->dirty = false;
     return true;
 }
@@ -849,6 +1115,7 @@ truncated_entity_pk Server::entityOf(const session_t& s) const {
     e.player.role = s.role;
     e.player.artifact = s.artifact;
     e.player.currentUsage = s.currentUsage;
+    e.player.useTM = s.useTM;
     e.player.useRelX = s.useRelX;
     e.player.useRelY = s.useRelY;
     return e;

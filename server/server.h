@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 
 #include "identity_registry.h"
 #include "options.h"
+#include "rules.h"
 #include "server_wire.h"
 #include "world.h"
 #include "world_store.h"
@@ -36,7 +38,6 @@ inline constexpr std::chrono::microseconds TICK_PERIOD{1000000 / TICKS_PER_SECON
 inline constexpr std::size_t MAX_PENDING = 1024;
 inline constexpr double HANDSHAKES_PER_SECOND = 200;  // requests taken from all addresses together
 inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent every 25 to 49 ticks
-inline constexpr float MINING_REACH = 4.0f;        // tiles from the player's centre
 inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
 inline constexpr int SPAWN_SEARCH_RADIUS = 64;
@@ -66,8 +67,14 @@ struct session_t {
     float speed = 0;
     std::uint8_t role = WARRIOR;
     zint_t artifact = 0;
-    std::uint8_t currentUsage = NO_USAGE;
+    std::uint8_t currentUsage = NO_USAGE;  // the usage the player holds (message 10)
     float useRelX = 0, useRelY = 0;
+    // The use in progress: which usage, its progress in seconds (the entity's useTM), the seconds
+    // it needs, and the tile it works on (fixed when it starts).
+    std::uint8_t activeUsage = NO_USAGE;
+    float useTM = 0;
+    int useTicks = 0, useNeededTicks = 0;
+    std::int64_t useTileX = 0, useTileY = 0;
     std::uint64_t zEnergy = 0;
     std::uint16_t health = 0;
     std::array<std::uint32_t, MAX_CRITERION> criteria{};
@@ -152,7 +159,24 @@ private:
                const sockaddr_storage& from, socklen_t fromSZ, const std::string& addrKey);
     void handleMessage(session_t& s, const struct client_request_t& request);
     void answerField(session_t& s, const segment_t& request);
-    void applyUsage(session_t& s);
+    void usageMessage(session_t& s, const usage_t& usage);
+    void chooseArtifact(session_t& s, std::int32_t roleSL, std::int32_t artifactSL);
+    void returnToPort(session_t& s);
+    void stepUsage(session_t& s, float dt);
+    bool beginUsage(session_t& s);
+    void completeUsage(session_t& s);
+    void stepTimers(session_t& s, float dt);
+    void cancelUsage(session_t& s);
+    void sendToViewers(std::uint8_t zone, std::int32_t fldX, std::int32_t fldY, const message_t& m);
+    void blockChanged(const block_l& change);
+    void gainZEnergy(session_t& s, std::uint64_t amount);
+    void interact(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    // Sets a block for a rule and tells the viewers; starts or drops the tile's block timer.
+    bool setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id);
+    void noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id);
+    void runTimers();
+    static int maxPlayerHealth();
+    bool portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const;
     void relayStream(session_t& s, const char* text);
     void endSession(session_t& s, bool tellPlayer, const char* why);
     void sweep();
@@ -182,6 +206,17 @@ private:
     std::unordered_map<std::string, pending_challenge> pending_;
     std::vector<bool> slotUsed_;
     std::unordered_map<std::string, stored_player> leftPlayers_;  // to be saved
+    // Block timers (TIME_CHECK blocks set by play), by tile and layer, and their queue by due time;
+    // a queue entry whose timer has since changed is skipped.
+    struct timer_key {
+        zint_t zone;
+        std::int64_t x, y;
+        std::int32_t layer;
+        auto operator<=>(const timer_key&) const = default;
+    };
+    std::map<timer_key, stored_timer> timers_;
+    std::multimap<std::int64_t, timer_key> timerQueue_;
+    bool timersDirty_ = false;
     std::int64_t gameMillis_ = 0;  // game time; whole ticks of 20 ms, so hours turn exactly
     std::uint8_t lastHour_ = 0;
     bool clockDirty_ = false;

@@ -165,6 +165,16 @@ bool statusFromWire(const std::uint8_t* bytes, std::size_t size, status_t& s) no
     return !in.failed() && size == STATUS_WIRE_SZ;
 }
 
+message_t writeEvent(const event_t& event) noexcept {
+    wire_out out(SM_EVENT, 20);
+    out.u16(0, event.subType);
+    out.i32(4, event.fldX);
+    out.i32(8, event.fldY);
+    out.f32(12, event.posX);
+    out.f32(16, event.posY);
+    return out.message();
+}
+
 message_t writeStatus(const status_t& status) noexcept {
     wire_out out(SM_STATUS, STATUS_WIRE_SZ);
     std::uint8_t image[STATUS_WIRE_SZ];

@@ -16,6 +16,7 @@
 // | 18   | writeGenerateField   | none                                        |
 // | 19   | writeRequestAgain    | none                                        |
 // | 21   | writeStream          | 60 bytes of text, byte 59 always 0          |
+// | 22   | writeEvent           | event_t, 20 bytes                           |
 // | 23   | writeStatus          | status_t, 48 bytes                          |
 #pragma once
 
@@ -46,6 +47,7 @@ message_t writeGenerateField() noexcept;
 message_t writeRequestAgain() noexcept;
 message_t writeStream(const char* text) noexcept;  // up to 59 characters of text are kept
 message_t writeStatus(const status_t& status) noexcept;
+message_t writeEvent(const event_t& event) noexcept;
 
 // The 48-byte wire image of status_t, also the form the world store keeps.
 inline constexpr std::size_t STATUS_WIRE_SZ = 48;

@@ -83,7 +83,10 @@ bool WorldStore::open(const std::string& directory, std::string& error) {
                          "fldY INTEGER NOT NULL, blocks BLOB NOT NULL, PRIMARY KEY(zone, fldX, fldY))") &&
                     exec("CREATE TABLE IF NOT EXISTS players(name TEXT PRIMARY KEY, zone INTEGER, fldX INTEGER, "
                          "fldY INTEGER, posX REAL, posY REAL, role INTEGER, artifact INTEGER, zEnergy INTEGER, "
-                         "health INTEGER, criteria BLOB, status BLOB)");
+                         "health INTEGER, criteria BLOB, status BLOB)") &&
+                    exec("CREATE TABLE IF NOT EXISTS timers(zone INTEGER NOT NULL, x INTEGER NOT NULL, "
+                         "y INTEGER NOT NULL, layer INTEGER NOT NULL, block INTEGER NOT NULL, due INTEGER NOT NULL, "
+                         "PRIMARY KEY(zone, x, y, layer))");
     if (!ok) {
         error = "cannot prepare " + path + ": " + sqlite3_errmsg(db_);
         close();
@@ -145,6 +148,44 @@ bool WorldStore::writeField(const field_t& field) {
     sqlite3_bind_int(st.s, 3, field.fldY);
     sqlite3_bind_blob(st.s, 4, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
     return sqlite3_step(st.s) == SQLITE_DONE;
+}
+
+std::vector<stored_timer> WorldStore::readTimers() {
+    std::vector<stored_timer> timers;
+    statement st{prepare("SELECT zone, x, y, layer, block, due FROM timers")};
+    if (st.s == nullptr) return timers;
+    while (sqlite3_step(st.s) == SQLITE_ROW) {
+        stored_timer t;
+        const int zone = sqlite3_column_int(st.s, 0), layer = sqlite3_column_int(st.s, 3),
+                  id = sqlite3_column_int(st.s, 4);
+        // A row a later version or a hand edit left out of range is skipped, never used as an index.
+        if (zone < OVERWORLD || zone > CAVERN || layer < 0 || layer > 1 || id < 0 || id > 0xffff) continue;
+        t.zone = static_cast<zint_t>(zone);
+        t.worldX = sqlite3_column_int64(st.s, 1);
+        t.worldY = sqlite3_column_int64(st.s, 2);
+        t.layer = layer;
+        t.block = static_cast<zint_t>(id);
+        t.due = sqlite3_column_int64(st.s, 5);
+        timers.push_back(t);
+    }
+    return timers;
+}
+
+bool WorldStore::writeTimers(const std::vector<stored_timer>& timers) {
+    if (!exec("DELETE FROM timers")) return false;
+    statement st{prepare("INSERT INTO timers(zone, x, y, layer, block, due) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")};
+    if (st.s == nullptr) return false;
+    for (const stored_timer& t : timers) {
+        sqlite3_reset(st.s);
+        sqlite3_bind_int(st.s, 1, t.zone);
+        sqlite3_bind_int64(st.s, 2, t.worldX);
+        sqlite3_bind_int64(st.s, 3, t.worldY);
+        sqlite3_bind_int(st.s, 4, t.layer);
+        sqlite3_bind_int(st.s, 5, t.block);
+        sqlite3_bind_int64(st.s, 6, t.due);
+        if (sqlite3_step(st.s) != SQLITE_DONE) return false;
+    }
+    return true;
 }
 
 std::vector<field_place> WorldStore::storedFields() {

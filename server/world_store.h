@@ -42,6 +42,15 @@ struct stored_player {
     status_t status{};
 };
 
+// A block that turns into its successor at game time `due` (milliseconds of the game clock).
+struct stored_timer {
+    zint_t zone = OVERWORLD;
+    std::int64_t worldX = 0, worldY = 0;
+    std::int32_t layer = 1;
+    zint_t block = 0;  // the block that was set; the timer fires only if it still stands
+    std::int64_t due = 0;
+};
+
 struct field_place {
     zint_t zone;
     std::int32_t fldX, fldY;
@@ -75,6 +84,10 @@ public:
 
     bool readPlayer(const std::string& name, stored_player& out);
     bool writePlayer(const stored_player& player);
+
+    // Every block timer. writeTimers replaces the whole table (inside the caller's transaction).
+    std::vector<stored_timer> readTimers();
+    bool writeTimers(const std::vector<stored_timer>& timers);
 
     // The last SQLite error message, for the log.
     std::string lastError() const;

@@ -41,6 +41,11 @@ TEST(ServerOptions, BadArgumentsGiveOneClearLine) {
         {{"--max-players", "100000"}, "--max-players"},
         {{"--hour-seconds", "nan"}, "--hour-seconds"},
         {{"--hour-seconds", "-1"}, "--hour-seconds"},
+        {{"--duration-scale", "0"}, "--duration-scale"},
+        {{"--duration-scale", "1.5"}, "--duration-scale"},
+        {{"--duration-scale", "inf"}, "--duration-scale"},
+        {{"--duration-scale", "0.5x"}, "--duration-scale"},
+        {{"--duration-scale", ""}, "--duration-scale"},
         {{"--world", ""}, "--world"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"--bind", "a", "--bind", "b", "--bind", "c", "--bind", "d", "--bind", "e"}, "--bind"},
@@ -65,7 +70,8 @@ TEST(ServerOptions, GoodArgumentsAreTaken) {
     EXPECT_FALSE(line.options.seed.has_value());
 
     line = parse({"--bind", "127.0.0.1", "--bind", "::1", "--port", "4000", "--world", "w", "--identities", "ids",
-                  "--seed", "-2147483648", "--max-players", "3", "--hour-seconds", "0.5", "--verbose"});
+                  "--seed", "-2147483648", "--max-players", "3", "--hour-seconds", "0.5",
+                  "--duration-scale", "0.001", "--verbose"});
     ASSERT_EQ(line.command, COMMAND_RUN) << line.error;
     EXPECT_EQ(line.options.binds, (std::vector<std::string>{"127.0.0.1", "::1"}));
     EXPECT_EQ(line.options.port, 4000);
@@ -74,6 +80,7 @@ TEST(ServerOptions, GoodArgumentsAreTaken) {
     EXPECT_EQ(line.options.seed, INT32_MIN);
     EXPECT_EQ(line.options.maxPlayers, 3);
     EXPECT_EQ(line.options.hourSeconds, 0.5);
+    EXPECT_EQ(line.options.durationScale, 0.001);
     EXPECT_TRUE(line.options.verbose);
 
     line = parse({"register", "alice", "key.zid", "--identities", "reg"});

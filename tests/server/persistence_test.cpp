@@ -106,7 +106,9 @@ class ServerProcess {
 public:
     ServerProcess(const test::TempDir& dir, const std::string& address) : log_(dir.file("server.log")) {
         args_ = {ZVEN_SERVER_PATH, "--bind", address, "--world", dir.file("world"), "--identities",
-                 dir.file("identities"), "--seed", "4242"};
+                 dir.file("identities"), "--seed", "4242",
+                 // Mining with the starting tool takes half a second instead of 10 s.
+                 "--duration-scale", "0.05"};
     }
     ~ServerProcess() {
         if (pid_ > 0) {
@@ -195,7 +197,10 @@ struct FieldBlocks {
 
 bool mine(BotClient& bot, float relX) {
     bot.send(writeUsage(usage_t{PRIMARY_USAGE, relX, 0.0f}));
-    return bot.waitFor(SM_BLOCK, 2000).has_value();
+    const bool mined = bot.waitFor(SM_BLOCK, 3000).has_value();
+    // Let go before the held tool takes the floor beneath as well.
+    bot.send(writeUsage(usage_t{NO_USAGE, relX, 0.0f}));
+    return mined;
 }
 
 TEST(ServerProcessTest, EditAndWalkSurviveSigterm) {

@@ -63,6 +63,13 @@ public:
         ASSERT_TRUE(server_->start(error)) << error;
     }
 
+    // Stops the server as SIGTERM would (everyone saved) and starts a new one on the same world.
+    void restart() {
+        server_->shutdown();
+        server_.reset();
+        make();
+    }
+
     Server& server() { return *server_; }
     server_options& options() { return options_; }
     const std::string& identities() const { return options_.identitiesDir; }

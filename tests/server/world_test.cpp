@@ -83,9 +83,11 @@ TEST(Fields, UntouchedEditedAndOutsideTheWindow) {
     ASSERT_EQ(self.fldY, -1);
     bot.drain(100);
 
-    // A primary usage at the wall two tiles east clears it; the change arrives as message 7.
+    // The starting tool held at the wall two tiles east mines it after its 10 seconds (500
+    // ticks); the change arrives as message 7.
     bot.send(writeUsage(usage_t{PRIMARY_USAGE, 2.0f, 0.0f}));
     h.pump();
+    h.ticks(500);
     auto change = bot.waitFor(SM_BLOCK, 500);
     ASSERT_TRUE(change.has_value());
     EXPECT_EQ(change->block.block, NO_WALL);
