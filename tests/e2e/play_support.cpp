@@ -135,7 +135,9 @@ bool GameServer::start() {
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{ZVEN_SERVER_PATH, "--bind", address_, "--port", "38652", "--world",
                                  (dir_ / "world").string(), "--identities", identities_.string(), "--seed",
-                                 std::to_string(seed_), "--verbose"},
+                                 std::to_string(seed_), "--verbose",
+                                 // A tool's use (10 s in the game) takes half a second, so a click mines.
+                                 "--duration-scale", "0.05"},
         dir_.string());
     // "cannot start: …" also holds "start:"; the start line is the one right after the tag.
     return process_->waitForOutput("[zven-server] start:", 30s);

@@ -62,7 +62,8 @@ int changedPixels(const Image& a, const Image& b, double x0, double y0, double x
 void writeSettings(const std::filesystem::path& runDir, const std::string& server, const std::string& name = "");
 
 // zven-server on `address`:38652 with its world in `dir`/world and its registry pointed at the
-// client's identity folder `identities`; --verbose, so every message leaves a line.
+// client's identity folder `identities`; --verbose, so every message leaves a line, and use times
+// scaled to a twentieth.
 class GameServer {
 public:
     GameServer(std::string address, std::filesystem::path dir, std::filesystem::path identities, int seed);
