@@ -952,6 +952,7 @@ void Server::jumpZone(session_t& s, zint_t destination) {
 void Server::placeAfterJump(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY) {
     const std::uint8_t oldZone = s.zone;
     const std::int32_t oldX = s.fldX, oldY = s.fldY;
+    cancelUsage(s);  // its tile lies in the world the player just left
     s.zone = static_cast<std::uint8_t>(zone);
     s.worldX = static_cast<double>(worldX) + 0.5;
     s.worldY = static_cast<double>(worldY) + 0.5;
@@ -1169,6 +1170,7 @@ void Server::restore(session_t& s, const stored_player& p) {
     s.health = p.health;
     s.criteria = p.criteria;
     s.status = p.status;
+    s.status.priv.portTM = 0;  // a return does not outlast the session it began in
 }
 
 bool Server::spawnPoint(std::int64_t& worldX, std::int64_t& worldY) {
