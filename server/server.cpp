@@ -587,6 +587,9 @@ void Server::usageMessage(session_t& s, const usage_t& usage) {
                                floorTile(s.worldY + s.useRelY) != s.useTileY;
         if (elsewhere && cancelable) cancelUsage(s);
     }
+    // A press starts at once, so a tap shorter than a tick (press and release in one poll) still
+    // starts a use; one that is not cancelable then runs to its end.
+    if (s.activeUsage == NO_USAGE && s.currentUsage != NO_USAGE) beginUsage(s);
     s.changed = true;
 }
 
