@@ -46,7 +46,14 @@ void generateWindow(benchmark::State& state, zint_t zone, std::int32_t fx, std::
     stopGenerator();
 }
 
-// A land field with several biomes near the spawn, and fields far from it.
+// Field (6, 7) of seed 12345 is almost all ocean; (9, -5) has no ocean and four biomes, so it
+// measures the land rules, where nearly all the time goes to noise.
+void BM_landField(benchmark::State& state) { generateWindow(state, OVERWORLD, 9, -5, 1); }
+void BM_landWindow3x3(benchmark::State& state) { generateWindow(state, OVERWORLD, 8, -6, 3); }
+BENCHMARK(BM_landField)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_landWindow3x3)->Unit(benchmark::kMillisecond);
+
+// A mostly ocean field near the spawn, and fields far from it.
 void BM_overworldField(benchmark::State& state) { generateWindow(state, OVERWORLD, 6, 7, 1); }
 void BM_cavernField(benchmark::State& state) { generateWindow(state, CAVERN, 6, 7, 1); }
 void BM_overworldWindow3x3(benchmark::State& state) { generateWindow(state, OVERWORLD, 5, 6, 3); }

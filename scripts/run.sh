@@ -40,7 +40,7 @@ trap stop_server EXIT
 started=0
 for _ in $(seq 1 150); do
   if ! kill -0 "$server_pid" 2> /dev/null; then break; fi
-  if tail -c +"$((log_start + 1))" data/server.log | grep -q 'start:'; then started=1; break; fi
+  if tail -c +"$((log_start + 1))" data/server.log | grep -qF '[zven-server] start:'; then started=1; break; fi
   sleep 0.1
 done
 if [ "$started" -ne 1 ]; then

@@ -147,7 +147,11 @@ bool relocateSegment(zint_t zone, std::int32_t ownX, std::int32_t ownY) {
 
 window_step_t stepWindow(const segment_t& before, zint_t zone, std::int32_t fldX, std::int32_t fldY) {
     window_step_t step;
-    if (forceSegments || before.zone != zone) {
+    const std::int64_t dx = static_cast<std::int64_t>(fldX) - before.fldX;
+    const std::int64_t dy = static_cast<std::int64_t>(fldY) - before.fldY;
+    // A slide moves by one field; after a longer jump the kept fields would be the wrong ones.
+    const bool jumped = dx < -1 || dx > 1 || dy < -1 || dy > 1;
+    if (forceSegments || before.zone != zone || jumped) {
         // The whole window is fetched again from the updated field; nothing slides.
         requestWholeWindow(zone, fldX, fldY);
         forceSegments = false;

@@ -51,9 +51,9 @@ struct window_step_t {
 
 // The window step of an update of the own entity, before the update is stored: `before` is the own
 // zone and field as stored, (zone, fldX, fldY) those of the update. A forced reload (forceSegments,
-// set by a reload message) or a change of zone requests all nine fields again; otherwise each of
-// the four moves whose condition holds slides the window by one field, east, west, north, south in
-// that order. Caller holds worldMutex.
+// set by a reload message), a change of zone or a jump of more than one field requests all nine
+// fields again; otherwise each of the four moves whose condition holds slides the window by one
+// field, east, west, north, south in that order. Caller holds worldMutex.
 window_step_t stepWindow(const segment_t& before, zint_t zone, std::int32_t fldX, std::int32_t fldY);
 
 // How a received segment fits the request in flight.

@@ -128,7 +128,9 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
         clickAt(id, -0.76, 0.74);  // slot 0's connect button
         ASSERT_TRUE(peer.serveHandshake(script, "", 20s)) << client.output();
         connected = client.waitForOutput("> Connection Succeeded", 10s);
-        if (!connected) ASSERT_NE(client.output().find("> Connection Failed: Timed Out"), std::string::npos) << client.output();
+        if (!connected) {
+            ASSERT_NE(client.output().find("> Connection Failed: Timed Out"), std::string::npos) << client.output();
+        }
     }
     ASSERT_TRUE(connected) << client.output();
 

@@ -137,7 +137,8 @@ bool GameServer::start() {
                                  (dir_ / "world").string(), "--identities", identities_.string(), "--seed",
                                  std::to_string(seed_), "--verbose"},
         dir_.string());
-    return process_->waitForOutput("start:", 30s);
+    // "cannot start: …" also holds "start:"; the start line is the one right after the tag.
+    return process_->waitForOutput("[zven-server] start:", 30s);
 }
 
 int GameServer::stop() {

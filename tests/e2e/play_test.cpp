@@ -3,14 +3,16 @@
 //
 //   Newcomer       a fresh run folder, the identity made by the client and found by the server's
 //                  registry (pointed at the client's identity folder), Play, connect: the game
-//                  view shows the generated world within seconds.
+//                  view shows the generated world within seconds: water and grass where the
+//                  generator puts them for the seed.
 //   WalkAndReturn  holding a movement key carries the player over a field border: the client
 //                  asks for the fields that enter its window and the view still shows land;
 //                  Leave, a server restart, connect again: the player stands where it left and
 //                  the edited fields are still stored.
-//   TwoPlayers     two clients on one server: each sees the other, the first mines a wall the
-//                  second has in view and the second's screen changes at that tile, a stream line
-//                  typed in one reaches the other's panel.
+//   TwoPlayers     two clients on one server: each sees the other (the tile where the other
+//                  stands changes when it comes or goes), the first mines a wall the second has in
+//                  view and the second's screen changes at that tile, a stream line typed in one
+//                  reaches the other's panel.
 //
 // Screenshots land in the test's working directory (the build tree): e2e_play_*.png.
 #include <gtest/gtest.h>
@@ -83,7 +85,24 @@ TEST(Play, NewcomerJoinsTheRealServer) {
     ASSERT_TRUE(requestWindowClose(id));
     EXPECT_EQ(client.waitExit(30s), 0) << client.output();
     EXPECT_TRUE(server.waitFor("leave \"Default111\"", 10s)) << server.log();
+    std::this_thread::sleep_for(1500ms);  // the next save batch stores where the newcomer stood
+    const StoredPlayer stood = readStoredPlayer(run / "server" / "world", "Default111");
     EXPECT_EQ(server.stop(), 0) << server.log();
+
+    // The picture is the generator's world for this seed around that place: water where it
+    // says water, grass where it says grass (a wrong seed or a shifted view fails this).
+    ASSERT_TRUE(stood.found);
+    const GeneratorMatch match = compareWithGenerator(shot, 12345, stood.fldX * 128.0 + stood.posX,
+                                                      stood.fldY * 128.0 + stood.posY, run / "scratch");
+    EXPECT_GE(match.water, 10) << "too little water in view to tell";
+    EXPECT_GE(match.land, 10) << "too little grass in view to tell";
+    // Each kind on its own, so a view of grass only cannot pass on the many grass tiles.
+    EXPECT_GE(match.waterAgree * 10, match.water * 9) << match.waterAgree << " of " << match.water << " water tiles look blue";
+    EXPECT_GE(match.landAgree * 10, match.land * 9) << match.landAgree << " of " << match.land << " grass tiles look green";
+    RecordProperty("generator_water_tiles", match.water);
+    RecordProperty("generator_water_agreeing", match.waterAgree);
+    RecordProperty("generator_grass_tiles", match.land);
+    RecordProperty("generator_grass_agreeing", match.landAgree);
     fs::remove_all(run);
 }
 
@@ -232,10 +251,8 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
     EXPECT_GT(aroundTile(alone, withMiner, -3.0), 20) << "the watcher does not see the miner";
     EXPECT_LT(aroundTile(alone, withMiner, 3.0), 10) << "the view changed where nobody stands";
 
-    // The miner sees the watcher three tiles east.
     miner.use();
-    const Image minerView = screenshot(miner.window, fs::current_path() / "e2e_play_miner.png");
-    EXPECT_TRUE(isLand(minerView));
+    EXPECT_TRUE(isLand(screenshot(miner.window, fs::current_path() / "e2e_play_miner.png")));
 
     // The miner mines the wall two tiles west of itself (the cursor offset is 32 x screen units).
     const std::size_t usagesBefore = server.count(messageLine(10, "Miner"));
@@ -261,11 +278,21 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
     const Image panelAfter = screenshot(watcher.window, fs::current_path() / "e2e_play_stream_after.png");
     EXPECT_GT(changedPixels(panelBefore, panelAfter, -1.0, -1.0, 1.0, 1.0), 50) << "the line did not reach the panel";
 
-    for (Player* p : {&watcher, &miner}) {
-        p->use();
-        ASSERT_TRUE(requestWindowClose(p->window));
-        EXPECT_EQ(p->client->waitExit(30s), 0) << p->client->output();
-    }
+    // The miner saw the watcher three tiles east: when the watcher goes, that tile changes.
+    miner.use();
+    pressKey(miner.window, "Escape");  // from the stream panel back to the game
+    const Image bothThere = screenshot(miner.window, fs::current_path() / "e2e_play_miner_with_watcher.png");
+    watcher.use();
+    ASSERT_TRUE(requestWindowClose(watcher.window));
+    EXPECT_EQ(watcher.client->waitExit(30s), 0) << watcher.client->output();
+    EXPECT_TRUE(server.waitFor("leave \"Watcher\"", 10s));
+    settle();
+    miner.use();
+    const Image watcherGone = screenshot(miner.window, fs::current_path() / "e2e_play_miner_alone.png");
+    EXPECT_GT(aroundTile(bothThere, watcherGone, 3.0), 20) << "the miner did not see the watcher";
+    EXPECT_LT(aroundTile(bothThere, watcherGone, -3.0), 10) << "the miner's view changed where nobody stood";
+    ASSERT_TRUE(requestWindowClose(miner.window));
+    EXPECT_EQ(miner.client->waitExit(30s), 0) << miner.client->output();
     EXPECT_TRUE(server.waitFor("leave \"Miner\"", 10s));
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(server.stop(), 0) << server.log();

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+#include <cmath>
+
+#include "e2e/play_support.h"
 #include "world.h"
 #include "world_store.h"
 #include "support/client_process.h"
@@ -74,6 +77,46 @@ int storedWall(const std::filesystem::path& worldDir, std::int64_t worldX, std::
     auto field = std::make_unique<field_t>();
     if (!store.readField(OVERWORLD, fieldOf(worldX), fieldOf(worldY), *field)) return -1;
     return field->block[tileOf(worldX)][tileOf(worldY)][1];
+}
+
+GeneratorMatch compareWithGenerator(const Image& shot, std::int32_t seed, double centreX, double centreY,
+                                    const std::filesystem::path& scratchDir) {
+    using namespace zven::server;
+    GeneratorMatch match;
+    WorldStore store;
+    std::string error;
+    if (shot.empty() || !store.open(scratchDir.string(), error)) return match;
+    World world(&store);
+    if (!world.start(seed)) return match;
+    const auto cx = static_cast<std::int64_t>(std::floor(centreX)), cy = static_cast<std::int64_t>(std::floor(centreY));
+    // Inside the bars along the top and bottom edges and clear of the corner widgets.
+    for (std::int64_t ty = cy - 24; ty <= cy + 24; ++ty)
+        for (std::int64_t tx = cx - 26; tx <= cx + 26; ++tx) {
+            const zint_t floor = world.blockAt(OVERWORLD, tx, ty, 0);
+            const bool water = floor == WATER;
+            if (!water && floor != SHALLAND_FLATGRASS) continue;
+            bool open = true;
+            for (std::int64_t x = tx - 1; x <= tx + 1 && open; ++x)
+                for (std::int64_t y = ty - 2; y <= ty + 2 && open; ++y)
+                    open = world.blockAt(OVERWORLD, x, y, 1) == NO_WALL && world.blockAt(OVERWORLD, x, y, 0) == floor;
+            if (!open) continue;
+            const double sx = (static_cast<double>(tx) + 0.5 - centreX) / 32.0;
+            const double sy = (static_cast<double>(ty) + 0.5 - centreY) / 32.0;
+            long r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int px = pixelX(sx) - 2; px <= pixelX(sx) + 2; ++px)
+                for (int py = pixelY(sy) - 2; py <= pixelY(sy) + 2; ++py) {
+                    if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+                    const std::uint8_t* p = shot.at(px, py);
+                    r += p[0], g += p[1], b += p[2], ++n;
+                }
+            if (n == 0) continue;
+            ++match.checked;
+            (water ? match.water : match.land) += 1;
+            const bool looksBlue = b > g;
+            if (looksBlue == water) (water ? match.waterAgree : match.landAgree) += 1;
+        }
+    return match;
 }
 
 void writeIdentity(const std::filesystem::path& file) {

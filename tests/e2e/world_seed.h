@@ -34,6 +34,19 @@ int storedFieldCount(const std::filesystem::path& worldDir);
 // the store cannot be opened (a running server holds it).
 int storedWall(const std::filesystem::path& worldDir, std::int64_t worldX, std::int64_t worldY);
 
+struct Image;
+
+// How far a screenshot of the game view agrees with the generator: the view is centred on the
+// player at world position (centreX, centreY), 32 tiles a screen unit. Open tiles (no wall nearby,
+// one floor all around) of water must look blue, those of grass green. `scratchDir` holds a store
+// of its own for the generator.
+struct GeneratorMatch {
+    int checked = 0, water = 0, land = 0;
+    int waterAgree = 0, landAgree = 0;  // tiles of each kind that look like it
+};
+GeneratorMatch compareWithGenerator(const Image& shot, std::int32_t seed, double centreX, double centreY,
+                                    const std::filesystem::path& scratchDir);
+
 // Writes 16 random bytes as an identity key file (mode 0600).
 void writeIdentity(const std::filesystem::path& file);
 

@@ -305,7 +305,9 @@ TEST_F(DispatchTest, SegmentsOtherThanTheAwaitedOneAreIgnored) {
     FieldRequest neighbour{0, -1, 0, 0};  // a window field, not the one awaited
     peer.sendSegment(neighbour, tile);
     ASSERT_TRUE(sync(peer));
-    EXPECT_FALSE(peer.waitFor(5, 300ms).has_value()) << "an ignored segment changed the request";
+    // Only the request in flight may be heard again (its one-second retry); nothing else is asked.
+    while (auto asked = peer.waitFor(5, 300ms))
+        EXPECT_EQ(fieldRequestOf(*asked), first) << "an ignored segment changed the request";
     underLock([] {
         EXPECT_EQ(local[1][1].block[20][0][0], 0);
         EXPECT_EQ(local[0][1].block[0][0][0], 0);

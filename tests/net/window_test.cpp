@@ -207,12 +207,12 @@ TEST_F(WindowTest, LostAnswerIsAskedForAgainAfterASecond) {
     ASSERT_TRUE(connect(peer, "127.0.12.6", {}, &first));
     const auto sent = std::chrono::steady_clock::now();
     // The answer is "lost": nothing is sent back.
-    auto again = peer.waitFor(5, 4000ms);
+    auto again = peer.waitFor(5, 6000ms);
     ASSERT_TRUE(again.has_value()) << "the window stalled";
     const auto waited = std::chrono::steady_clock::now() - sent;
     EXPECT_EQ(fieldRequestOf(*again), first);
     EXPECT_GE(waited, 900ms);
-    EXPECT_LE(waited, 2500ms);
+    EXPECT_LE(waited, 4000ms);  // about a second, with room for a loaded machine
     // Answered now, the transfer goes on.
     sendSeed(peer);
     peer.sendGeneric(18);

@@ -40,6 +40,8 @@ TEST(FramePacing, PacedFramesNeverExceedIdleRate) {
         const double start = 5000.0 + i;
         const double sleep = idleSleepSeconds(false, false, start, start + work);
         EXPECT_GE(work + sleep, idle - 1e-9) << "work " << work;
-        if (work < idle) EXPECT_NEAR(work + sleep, idle, 1e-9) << "work " << work;
+        if (work < idle) {
+            EXPECT_NEAR(work + sleep, idle, 1e-9) << "work " << work;
+        }
     }
 }

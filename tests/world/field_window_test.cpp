@@ -103,14 +103,16 @@ TEST(StepWindow, RunningTransferInsideTheNewWindowGoesOn) {
     EXPECT_EQ(segmentSF.posX, 0);
 }
 
-TEST(StepWindow, ForcedReloadAndZoneChangeRequestEveryField) {
+TEST(StepWindow, ReloadZoneChangeAndJumpsRequestEveryField) {
     std::lock_guard<std::mutex> lock(worldMutex);
     struct Case {
         bool force;
         zint_t zone;
         std::int32_t fldX;
     };
-    const Case cases[] = {{true, 0, 57}, {true, 0, 3}, {false, 1, 3}};
+    // A reload message, a change of zone, and a jump of more than one field (which a slide by one
+    // would answer with the wrong kept fields).
+    const Case cases[] = {{true, 0, 57}, {true, 0, 3}, {false, 1, 3}, {false, 0, 5}, {false, 0, INT32_MIN + 5}};
     for (const Case& c : cases) {
         labelWindow(3, 3);
         forceSegments = c.force;

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# One command for every speed figure of the project: builds Release with the benchmarks, runs each
+# benchmark program pinned to one core (the GL ones under Xvfb with Mesa's software renderer),
+# measures the real client as a whole process under Xvfb, and prints one table: figure, goal, met.
+#
+#   bash scripts/bench.sh     (ZVEN_BENCH_RUNS=10 start-ups, ZVEN_BENCH_CORE=last core,
+#                             ZVEN_BENCH_BUILD=build/bench build folder)
+#
+# Each benchmark runs ZVEN_BENCH_REPS (default 5) repetitions; the table shows the median. The raw
+# JSON of every program stays in build/bench/results/. Not part of the test command: the figures
+# depend on the machine and its load.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/setup.sh
+fi
+
+build=${ZVEN_BENCH_BUILD:-build/bench}
+results=$build/results
+reps=${ZVEN_BENCH_REPS:-5}
+runs=${ZVEN_BENCH_RUNS:-10}
+core=${ZVEN_BENCH_CORE:-$(($(nproc) - 1))}
+programs=(worldgen_bench lighting_bench net_bench world_step_bench server_bench render_bench)
+
+# Build output goes to standard error: standard output is the table.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVEN_BENCH=ON -DZVEN_TESTS=OFF >&2
+cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" zVenClient >&2
+mkdir -p "$results"
+
+xvfb() { LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+
+for p in "${programs[@]}"; do
+  echo "bench: $p" >&2
+  # The connect benchmark's scripted peer serves one run per process: it times 20 connections in
+  # one repetition (its figure is their mean).
+  r=$reps
+  if [ "$p" = net_bench ]; then r=1; fi
+  cmd=(taskset -c "$core" "$build/bench/$p" --benchmark_repetitions="$r"
+       --benchmark_report_aggregates_only=true --benchmark_format=json
+       --benchmark_out="$results/$p.json" --benchmark_out_format=json)
+  if [ "$p" = render_bench ]; then
+    xvfb "${cmd[@]}" > /dev/null
+  else
+    "${cmd[@]}" > /dev/null
+  fi
+done
+
+echo "bench: client under Xvfb ($runs start-ups, menu memory and CPU)" >&2
+xvfb python3 scripts/bench_client.py "$build/zVenClient" "$runs" 10 > "$results/client.json"
+
+python3 - "$results" <<'PY'
+import json, os, sys
+
+results = sys.argv[1]
+
+def load(program):
+    with open(os.path.join(results, program + ".json")) as f:
+        return json.load(f)["benchmarks"]
+
+# CPU time of the measuring thread: on a shared machine the wall time also counts the time other
+# processes hold the core. The connect benchmark times itself (wall clock, several threads).
+def median(program, name, field="cpu_time"):
+    # A benchmark with arguments reports "NAME/arg/...": the first such run stands for NAME.
+    runs = load(program)
+    medians = [b for b in runs if b.get("aggregate_name") == "median"]
+    if not medians:  # a single repetition reports no aggregates
+        medians = [b for b in runs if b.get("run_type") == "iteration" and not b.get("error_occurred")]
+    exact = [b for b in medians if b.get("run_name") == name]
+    for b in exact or [b for b in medians if b.get("run_name", "").startswith(name + "/")]:
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+            value = b[field]
+            return value * scale if field in ("real_time", "cpu_time") else value
+    return None
+
+# Land field CPU times of the scalar noise (median of 5 repetitions, Release, one core of the
+# 2-core development machine, December 2026): the goal is half of them. Another machine needs its
+# own figures, given through these variables.
+LAND_FIELD_BEFORE_MS = float(os.environ.get("ZVEN_LAND_FIELD_BEFORE_MS", "3.80"))
+LAND_WINDOW_BEFORE_MS = float(os.environ.get("ZVEN_LAND_WINDOW_BEFORE_MS", "31.3"))
+
+rows = []
+def row(label, value, unit, goal=None, fmt="%.3f"):
+    shown = "not measured" if value is None else (fmt % value) + " " + unit
+    if goal is None or goal <= 0:
+        rows.append((label, shown, "-", "-"))
+    else:
+        met = "-" if value is None else ("met" if value <= goal else "NOT met")
+        rows.append((label, shown, "<= " + (fmt % goal) + " " + unit, met))
+
+row("noise2, one evaluation (ns)", None if median("worldgen_bench", "BM_noise2") is None
+    else median("worldgen_bench", "BM_noise2") * 1e6, "ns", fmt="%.1f")
+row("land field (9,-5)", median("worldgen_bench", "BM_landField"), "ms", LAND_FIELD_BEFORE_MS * 0.5)
+row("land window 3x3 around (9,-5)", median("worldgen_bench", "BM_landWindow3x3"), "ms",
+    LAND_WINDOW_BEFORE_MS * 0.5)
+row("ocean field (6,7)", median("worldgen_bench", "BM_overworldField"), "ms")
+row("overworld window 3x3 (6,7)", median("worldgen_bench", "BM_overworldWindow3x3"), "ms")
+row("spawn window 3x3", median("worldgen_bench", "BM_overworldSpawnWindow3x3"), "ms")
+row("cavern field (6,7)", median("worldgen_bench", "BM_cavernField"), "ms")
+row("cavern window 3x3 (6,7)", median("worldgen_bench", "BM_cavernWindow3x3"), "ms", 30.0)
+row("light map, cavern window", median("lighting_bench", "BM_fillLightMap_cavern"), "ms", 1.5)
+row("light map, overworld noon", median("lighting_bench", "BM_fillLightMap_overworldNoon"), "ms")
+row("light map, dense lamps", median("lighting_bench", "BM_fillLightMap_denseLamps"), "ms", 1.5)
+row("connect to lit window (wall, mean of 20)", median("net_bench", "BM_connectToLitWindow", "real_time"),
+    "ms", 150.0, "%.1f")
+row("whole mesh rebuild", median("render_bench", "BM_WholeMeshRebuild"), "ms", 0.5)
+row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoDraw", "cpu_time"), "ms", 1.0)
+row("world passes with draw, 500 entities (wall)", median("render_bench", "BM_WorldPasses", "real_time"), "ms")
+for arg in ("1", "100"):
+    row("world step, %s entities" % arg, median("world_step_bench", "BM_worldStep/" + arg), "ms", fmt="%.4f")
+for n in sorted({b.get("run_name", "") for b in load("world_step_bench")}):
+    if n.startswith("BM_worldStep/") and n not in ("BM_worldStep/1", "BM_worldStep/100"):
+        row("world step, %s entities" % n.split("/")[1], median("world_step_bench", n), "ms", fmt="%.4f")
+row("world step with events", median("world_step_bench", "BM_worldStepWithEvents"), "ms", fmt="%.4f")
+tick = median("server_bench", "BM_tick64Walking", "median_us")  # wall, per tick
+row("server tick, 64 walking bots (median)", None if tick is None else tick / 1000.0, "ms", 2.0)
+row("server peak RSS", median("server_bench", "BM_tick64Walking", "rss_MB"), "MB", 200.0, "%.1f")
+
+with open(os.path.join(results, "client.json")) as f:
+    client = json.load(f)
+row("client start-up, last line (median)", client.get("startup_ms"), "ms", 300.0, "%.0f")
+row("client RSS in the menu", client.get("menu_rss_mib"), "MiB", 150.0, "%.1f")
+row("menu CPU, unfocused", client.get("menu_cores_unfocused"), "cores", fmt="%.2f")
+row("menu CPU, focused", client.get("menu_cores_focused"), "cores", fmt="%.2f")
+row("client RSS after a minute in game", None, "MiB", 180.0, "%.1f")
+row("in-game frame rate, 200 creatures", None, "fps")
+
+w = [max(len(r[i]) for r in rows + [("benchmark", "figure", "goal", "met")]) for i in range(4)]
+line = "  ".join("%-*s" % (w[i], h) for i, h in enumerate(("benchmark", "figure", "goal", "met")))
+print(line)
+print("-" * len(line))
+for r in rows:
+    print("  ".join("%-*s" % (w[i], r[i]) for i in range(4)))
+print()
+print("start-up runs (ms):", client.get("startup_runs_ms"))
+print("start-up breakdown of the median run (ms since launch):")
+for stamp, text in client.get("startup_breakdown_ms", []):
+    print("  %8.1f  %s" % (stamp, text))
+PY

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Load and soak run on loopback: one zven-server (Release) on 127.0.40.200 and 64 headless players
+# (tests/soak/soak_driver.cpp, one loopback address each from 127.0.41.1) walking, mining and
+# chatting for the given minutes (default 5). Then SIGTERM, a restart, SIGTERM again, and a check
+# that every block change the players saw is in the store. Not part of the test command.
+#
+#   bash scripts/soak.sh [minutes]      figures on standard output; work files in build/soak-run
+#
+# Reports the server's tick time (the value it sends each second; the budget is 20000 µs), its
+# resident memory every 10 s and its growth after the first minute, lost sessions, and the edits
+# found after the restart. Exits non-zero when a session was lost, an edit is missing, the tick
+# time went over budget at the 99th percentile, or memory grew by more than 10 % after minute one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+minutes=${1:-5}
+if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ] || [ "$minutes" -gt 600 ]; then
+  echo "soak: minutes must be 1..600" >&2
+  exit 2
+fi
+bots=64
+server_address=127.0.40.200
+first_bot=127.0.41.1
+build=build/soak
+work=build/soak-run
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVEN_TESTS=ON -DZVEN_TEST_DIRS="" > "$build.configure.log" 2>&1 \
+  || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target zven-server zven-soak > "$build.log" 2>&1 || { tail -n 30 "$build.log"; exit 1; }
+server_bin=$build/server/zven-server
+soak_bin=$build/tests/soak/zven-soak
+
+rm -rf "$work"
+mkdir -p "$work"
+"$soak_bin" prepare "$work/identities" "$bots"
+
+server_pid=""
+start_server() {
+  "$server_bin" --bind "$server_address" --port 38652 --world "$work/world" --identities "$work/identities" \
+    --seed 20261215 --max-players "$bots" >> "$work/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 1 150); do
+    if grep -qF '[zven-server] start:' <(tail -n 5 "$work/server.log"); then return 0; fi
+    if ! kill -0 "$server_pid" 2> /dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "soak: the server did not start" >&2
+  tail -n 5 "$work/server.log" >&2
+  exit 1
+}
+stop_server() {
+  kill -TERM "$server_pid"
+  local status=0
+  wait "$server_pid" || status=$?
+  server_pid=""
+  return $status
+}
+cleanup() {
+  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2> /dev/null; then kill -TERM "$server_pid"; wait "$server_pid" || true; fi
+  if [ -n "${sampler_pid:-}" ]; then kill "$sampler_pid" 2> /dev/null || true; fi
+}
+trap cleanup EXIT
+
+start_server
+# Resident memory of the server every 10 s: "seconds kB".
+(
+  t=0
+  while [ "$t" -le $((minutes * 60 + 60)) ] && kill -0 "$server_pid" 2> /dev/null; do
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$server_pid/status" 2> /dev/null || echo 0)
+    echo "$t $rss" >> "$work/rss.txt"
+    sleep 10
+    t=$((t + 10))
+  done
+) &
+sampler_pid=$!
+
+run_status=0
+"$soak_bin" run "$server_address" "$first_bot" "$work/identities" "$bots" $((minutes * 60)) "$work/edits.txt" \
+  | tee "$work/driver.log" || run_status=$?
+kill "$sampler_pid" 2> /dev/null || true
+wait "$sampler_pid" 2> /dev/null || true
+sampler_pid=""
+
+stop_status=0
+stop_server || stop_status=$?
+start_server
+sleep 2
+restart_stop_status=0
+stop_server || restart_stop_status=$?
+verify_status=0
+"$soak_bin" verify "$work/world" "$work/edits.txt" | tee "$work/verify.log" || verify_status=$?
+
+echo "=== soak: $bots bots, $minutes min"
+grep '^total:' "$work/driver.log" || true
+echo "server stop: status $stop_status; after restart: status $restart_stop_status"
+echo "server leave lines: $(grep -c 'leave "' "$work/server.log" || true) (reasons: $(grep -o 'leave "[^"]*" ([^)]*)' "$work/server.log" | sed 's/.*(\(.*\))/\1/' | sort | uniq -c | tr '\n' ';'))"
+echo "RSS kB every 10 s: $(awk '{printf "%s ", $2}' "$work/rss.txt")"
+rss_status=0
+read -r rss_minute rss_peak rss_last < <(awk '$1 >= 60 && first == "" {first = $2} $1 >= 60 && $2 > peak {peak = $2} {last = $2}
+  END {print (first == "" ? 0 : first), (peak == "" ? 0 : peak), (last == "" ? 0 : last)}' "$work/rss.txt")
+echo "RSS after the first minute: $rss_minute kB; peak later: $rss_peak kB; last: $rss_last kB"
+if [ "$rss_minute" -gt 0 ] && [ "$rss_peak" -gt $((rss_minute + rss_minute / 10)) ]; then
+  echo "soak: memory grew more than 10 % after the first minute" >&2
+  rss_status=1
+fi
+tick_status=0
+p99=$(sed -n 's/^total:.* p99=\([0-9]*\).*/\1/p' "$work/driver.log")
+if [ -z "$p99" ] || [ "$p99" -gt 20000 ]; then
+  echo "soak: tick time p99 ${p99:-unknown} µs is over the 20000 µs budget" >&2
+  tick_status=1
+fi
+if [ "$run_status" -ne 0 ] || [ "$verify_status" -ne 0 ] || [ "$stop_status" -ne 0 ] || [ "$restart_stop_status" -ne 0 ] \
+  || [ "$rss_status" -ne 0 ] || [ "$tick_status" -ne 0 ]; then
+  echo "soak: FAILED" >&2
+  exit 1
+fi
+echo "soak: passed"
