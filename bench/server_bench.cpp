@@ -1,4 +1,5 @@
-// Server tick with 64 bot players walking on one server: the time of one tick (movement,
+// Server tick with 64 bot players walking (BM_tick64Walking) or mining (BM_tick64Mining) on one
+// server: the time of one tick (movement,
 // collision, entity updates encrypted and sent to every player whose window holds the entity, and
 // the once-a-second duties when they fall due) and the process's peak resident memory.
 //
@@ -6,11 +7,17 @@
 // turns round every 100 ticks, so all 64 keep walking inside a cleared area around the spawn. The
 // benchmark calls Server::tick directly; per-tick durations are collected and reported as the
 // counters median_us and p99_us, and the peak RSS as rss_MB.
+//
+// Mining: every bot stands at the spawn and holds the starting tool's primary usage at one of 16
+// tiles around it, with use times at 1/100 (a mine every 5 ticks, a hundred times the real pace),
+// so blocks, events, criteria and zEnergy change all the time; the aimed tiles get their bushes
+// back every 5 ticks (outside the timing).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +50,7 @@ std::array<std::uint8_t, 16> keyOf(int bot) {
     return key;
 }
 
-void BM_tick64Walking(benchmark::State& state) {
+void runTick64(benchmark::State& state, bool mining) {
     libMain();
     char pattern[] = "/tmp/zven-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -56,6 +63,7 @@ void BM_tick64Walking(benchmark::State& state) {
     options.worldDir = root + "/world";
     options.identitiesDir = root + "/identities";
     options.seed = 777;
+    if (mining) options.durationScale = 0.01;
     std::filesystem::create_directories(options.identitiesDir);
     for (int b = 0; b < BOTS; ++b) {
         const auto key = keyOf(b);
@@ -112,7 +120,27 @@ void BM_tick64Walking(benchmark::State& state) {
                 bots[b]->send(writeMove(turned));
             }
         };
-        for (int b = 0; b < BOTS; ++b) press(b, false);
+        // Mining: 16 aimed tiles at 2 to 3 tiles from the spawn, all within the tool's reach of 4.
+        static const int aims[16][2] = {{2, 0},  {-2, 0}, {0, 2},  {0, -2}, {2, 2},  {-2, 2}, {2, -2}, {-2, -2},
+                                        {3, 0},  {-3, 0}, {0, 3},  {0, -3}, {3, 1},  {-3, 1}, {1, 3},  {1, -3}};
+        const std::int64_t spawnX = static_cast<std::int64_t>(std::floor(
+                               bots[0]->self().fldX * 128.0 + bots[0]->self().posX)),
+                           spawnY = static_cast<std::int64_t>(std::floor(
+                               bots[0]->self().fldY * 128.0 + bots[0]->self().posY));
+        auto refill = [&] {
+            for (const auto& a : aims) {
+                server.world().setBlock(OVERWORLD, spawnX + a[0], spawnY + a[1], 0, SHALLAND_FLATGRASS);
+                server.world().setBlock(OVERWORLD, spawnX + a[0], spawnY + a[1], 1, SHALLAND_BUSH);
+            }
+        };
+        if (mining) {
+            refill();
+            for (int b = 0; b < BOTS; ++b)
+                bots[b]->send(writeUsage(usage_t{PRIMARY_USAGE, static_cast<float>(aims[b % 16][0]),
+                                                 static_cast<float>(aims[b % 16][1])}));
+        } else {
+            for (int b = 0; b < BOTS; ++b) press(b, false);
+        }
         server.pollOnce(50);
 
         std::vector<double> micros;
@@ -123,11 +151,18 @@ void BM_tick64Walking(benchmark::State& state) {
             const auto started = std::chrono::steady_clock::now();
             server.tick();
             micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
-            if (++ticks % 100 == 0) {
+            ++ticks;
+            if (mining && ticks % 5 == 0 && ticks % 100 != 0) {
+                state.PauseTiming();
+                refill();  // a bush on every aimed tile again, so each bot's next use finds one
+                state.ResumeTiming();
+            }
+            if (ticks % 100 == 0) {
                 state.PauseTiming();
                 reversed = !reversed;
+                if (mining) refill();
                 for (int b = 0; b < BOTS; ++b) {
-                    press(b, reversed);
+                    if (!mining) press(b, reversed);
                     bots[b]->drain(0, 4096);  // keep the bots' receive queues from filling up
                 }
                 server.pollOnce(20);
@@ -146,6 +181,10 @@ void BM_tick64Walking(benchmark::State& state) {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
+void BM_tick64Walking(benchmark::State& state) { runTick64(state, false); }
+void BM_tick64Mining(benchmark::State& state) { runTick64(state, true); }
+
 BENCHMARK(BM_tick64Walking)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_tick64Mining)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace

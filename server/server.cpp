@@ -587,6 +587,9 @@ void Server::usageMessage(session_t& s, const usage_t& usage) {
                                floorTile(s.worldY + s.useRelY) != s.useTileY;
         if (elsewhere && cancelable) cancelUsage(s);
     }
+    // A press starts at once, so a tap shorter than a tick (press and release in one poll) still
+    // starts a use; one that is not cancelable then runs to its end.
+    if (s.activeUsage == NO_USAGE && s.currentUsage != NO_USAGE) beginUsage(s);
     s.changed = true;
 }
 
@@ -952,6 +955,7 @@ void Server::jumpZone(session_t& s, zint_t destination) {
 void Server::placeAfterJump(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY) {
     const std::uint8_t oldZone = s.zone;
     const std::int32_t oldX = s.fldX, oldY = s.fldY;
+    cancelUsage(s);  // its tile lies in the world the player just left
     s.zone = static_cast<std::uint8_t>(zone);
     s.worldX = static_cast<double>(worldX) + 0.5;
     s.worldY = static_cast<double>(worldY) + 0.5;
@@ -1169,6 +1173,7 @@ void Server::restore(session_t& s, const stored_player& p) {
     s.health = p.health;
     s.criteria = p.criteria;
     s.status = p.status;
+    s.status.priv.portTM = 0;  // a return does not outlast the session it began in
 }
 
 bool Server::spawnPoint(std::int64_t& worldX, std::int64_t& worldY) {
