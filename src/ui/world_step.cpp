@@ -26,7 +26,8 @@ std::uint32_t osRandom32() {
 
 const world_step_io clientIo{
     [](zint_t identity, float parameter, float posX, float posY) {
-        (void)spawnParticle(identity, parameter, posX, posY);  // a full buffer drops the particle
+        // The step calls this with worldMutex held; a full buffer drops the particle.
+        (void)spawnParticleLocked(identity, parameter, posX, posY);
     },
     playSound,
     stopSounds,

@@ -3,7 +3,12 @@
 // real global tables; the particle and sound outputs are recorded instead of drawn and played.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -277,6 +282,28 @@ TEST_F(WorldStepTest, EventsBecomeParticlesInGameAndSoundsEverywhere) {
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].file, SAMPLE);
     EXPECT_FLOAT_EQ(sounds[0].x, 0.0f);
+}
+
+// The client's own wiring spawns while the step holds the world lock: a spawner that took the
+// lock again would freeze the game at the first event with particles (a mined block).
+TEST_F(WorldStepTest, ClientWiringSpawnsUnderTheStepsLock) {
+    event[2] = {DECAY_EVENT, 10, -3, 60.0f, 64.0f};
+    world_step_io io = clientStepIo();
+    io.playSound = nullptr;
+    io.stopSounds = nullptr;
+    io.moveListener = nullptr;
+    std::packaged_task<void()> step([&io] { worldStep(0.0f, INGAME_MENU, io); });
+    std::future<void> done = step.get_future();
+    std::thread stepper(std::move(step));
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // The stepper holds the world lock for good, so no later test could take it: report and
+        // end the program here.
+        std::fprintf(stderr, "FAILED: the world step never returned from spawning an event's particles\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    stepper.join();
+    EXPECT_EQ(event[2].subType, NO_EVENT);
 }
 
 TEST_F(WorldStepTest, EventsInAMenuPlayTheirSoundWithoutParticles) {
