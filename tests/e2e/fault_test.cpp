@@ -308,7 +308,9 @@ TEST(Faults, LossyLinkStillFillsTheWindow) {
     holdKey(id, "d", 3.0);
     settle();
     leaveThroughSettings(id);
-    EXPECT_TRUE(server.waitFor("leave \"" + name + "\"", 15s)) << server.log();
+    // The goodbye is one datagram and this link drops one in ten: it may never arrive. The server's
+    // stop saves every session either way, so the walk is checked in the store, not by the leave.
+    (void)server.waitFor("leave \"" + name + "\"", 5s);
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(server.stop(), 0) << server.log();
     const StoredPlayer moved = readStoredPlayer(run / "server" / "world", name);
