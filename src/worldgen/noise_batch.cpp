@@ -1,0 +1,144 @@
+// Several-points noise: the scalar and SSE2 evaluators, the run-time choice of path, the batch loop.
+#include "worldgen/noise_batch.h"
+
+#include "worldgen/noise_batch_internal.h"
+#include "worldgen/noise_eval.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+
+#include "worldgen/noise_lanes.h"
+#endif
+
+namespace zven {
+
+namespace osn_detail {
+
+void noiseFourScalar(const osn_context* ctx, const double* x, const double* y, double* out) {
+    for (int i = 0; i < 4; ++i) out[i] = noise2Inline(ctx, x[i], y[i]);
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Two doubles per register; the lattice coordinates in the low two 32-bit lanes of an integer one.
+struct sse2_lanes {
+    using D = __m128d;
+    using I = __m128i;
+    static constexpr int N = 2;
+
+    static D load(const double* p) { return _mm_loadu_pd(p); }
+    static void store(double* p, D v) { _mm_storeu_pd(p, v); }
+    static D set1(double v) { return _mm_set1_pd(v); }
+    static D add(D a, D b) { return _mm_add_pd(a, b); }
+    static D sub(D a, D b) { return _mm_sub_pd(a, b); }
+    static D mul(D a, D b) { return _mm_mul_pd(a, b); }
+    static D div(D a, D b) { return _mm_div_pd(a, b); }
+    // Ordered comparisons: false where either side is NaN, as the scalar operators.
+    static D cmpgt(D a, D b) { return _mm_cmpgt_pd(a, b); }
+    static D cmplt(D a, D b) { return _mm_cmplt_pd(a, b); }
+    static D cmple(D a, D b) { return _mm_cmple_pd(a, b); }
+    static D and_(D a, D b) { return _mm_and_pd(a, b); }
+    static D or_(D a, D b) { return _mm_or_pd(a, b); }
+    // mask ? b : a, lane by lane.
+    static D blend(D mask, D a, D b) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
+
+    static I set1i(std::int32_t v) { return _mm_set1_epi32(v); }
+    static I addi(I a, I b) { return _mm_add_epi32(a, b); }
+    static I blendi(I mask, I a, I b) { return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a)); }
+    // The 64-bit lane masks of a comparison as 32-bit lane masks.
+    static I laneMask(D mask) { return _mm_shuffle_epi32(_mm_castpd_si128(mask), _MM_SHUFFLE(3, 3, 2, 0)); }
+    static D toDouble(I v) { return _mm_cvtepi32_pd(v); }
+    // floorInline on each lane: truncation (INT32_MIN out of range), one less where it rounded up.
+    static I floor(D x) {
+        const I truncated = _mm_cvttpd_epi32(x);
+        return addi(truncated, laneMask(_mm_cmplt_pd(x, toDouble(truncated))));
+    }
+    // No gather in SSE2: the two look-ups of each lane one after the other.
+    static I gradientIndex(const osn_context* ctx, I xsv, I ysv) {
+        alignas(16) std::int32_t x[4], y[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x), xsv);
+        _mm_store_si128(reinterpret_cast<__m128i*>(y), ysv);
+        const std::int32_t i0 = ctx->gradIndex[wrapAdd(ctx->permIndex[x[0] & 0xFF], y[0]) & 0xFF];
+        const std::int32_t i1 = ctx->gradIndex[wrapAdd(ctx->permIndex[x[1] & 0xFF], y[1]) & 0xFF];
+        return _mm_set_epi32(0, 0, i1, i0);
+    }
+    // gradients2D[index] and [index + 1] without a load: index bit 1 swaps (5, 2) into (2, 5), bit 2
+    // negates x, bit 3 negates y (a sign flip is exact).
+    static void gradient(I index, D& gx, D& gy) {
+        const __m128i index64 = _mm_unpacklo_epi32(index, _mm_setzero_si128());
+        const __m128i swap32 = _mm_cmpeq_epi32(_mm_and_si128(index, _mm_set1_epi32(2)), _mm_set1_epi32(2));
+        const D swap = _mm_castsi128_pd(_mm_unpacklo_epi32(swap32, swap32));
+        gx = blend(swap, _mm_set1_pd(5.0), _mm_set1_pd(2.0));
+        gy = blend(swap, _mm_set1_pd(2.0), _mm_set1_pd(5.0));
+        gx = _mm_xor_pd(gx, _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(index64, _mm_set1_epi64x(4)), 61)));
+        gy = _mm_xor_pd(gy, _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(index64, _mm_set1_epi64x(8)), 60)));
+    }
+};
+
+}  // namespace
+
+void noiseFourSse2(const osn_context* ctx, const double* x, const double* y, double* out) {
+    noise2Lanes<sse2_lanes>(ctx, x, y, out);
+    noise2Lanes<sse2_lanes>(ctx, x + 2, y + 2, out + 2);
+}
+#endif
+
+noise_four_fn noiseFour(noise_path_e path) {
+#if defined(__x86_64__)
+    if (path == noise_path_e::SSE2) return noiseFourSse2;
+    if (path == noise_path_e::AVX2) return noiseFourAvx2;
+#endif
+    (void)path;
+    return noiseFourScalar;
+}
+
+noise_four_fn noiseFourInUse() {
+    static const noise_four_fn chosen = noiseFour(noisePathInUse());
+    return chosen;
+}
+
+}  // namespace osn_detail
+
+bool noisePathAvailable(noise_path_e path) {
+    switch (path) {
+        case noise_path_e::SCALAR: return true;
+#if defined(__x86_64__)
+        case noise_path_e::SSE2: return true;
+        case noise_path_e::AVX2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2");
+#else
+        default: return false;
+#endif
+    }
+    return false;
+}
+
+noise_path_e noisePathInUse() {
+    if (noisePathAvailable(noise_path_e::AVX2)) return noise_path_e::AVX2;
+    if (noisePathAvailable(noise_path_e::SSE2)) return noise_path_e::SSE2;
+    return noise_path_e::SCALAR;
+}
+
+namespace {
+
+void batchWith(osn_detail::noise_four_fn four, const osn_context* ctx, const double* x, const double* y, double* out,
+               std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) four(ctx, x + i, y + i, out + i);
+    for (; i < n; ++i) out[i] = osn_detail::noise2Inline(ctx, x[i], y[i]);
+}
+
+}  // namespace
+
+void noise2Batch(noise_path_e path, const osn_context* ctx, const double* x, const double* y, double* out,
+                 std::size_t n) {
+    batchWith(osn_detail::noiseFour(path), ctx, x, y, out, n);
+}
+
+void open_simplex_noise2_batch(const osn_context* ctx, const double* x, const double* y, double* out, std::size_t n) {
+    batchWith(osn_detail::noiseFourInUse(), ctx, x, y, out, n);
+}
+
+}  // namespace zven

@@ -1,0 +1,31 @@
+// OpenSimplex 2D noise at many points per call, several at once on SIMD lanes.
+//
+// Every path gives, for each point, the bits open_simplex_noise2 gives: the lanes run the same IEEE
+// operations in the same order (see noise_lanes.h). On x86-64 the SSE2 path (two points at once) is
+// always there; the AVX2 path (four at once) is chosen at run time where the processor has AVX2.
+// Elsewhere the scalar path stands in for both. Allocates nothing; reads the context only.
+#pragma once
+
+#include <cstddef>
+
+#include "worldgen/open_simplex_noise.h"
+
+namespace zven {
+
+enum class noise_path_e { SCALAR, SSE2, AVX2 };
+
+// Whether this build on this processor can run `path` (SCALAR always can).
+bool noisePathAvailable(noise_path_e path);
+
+// The fastest available path: the one open_simplex_noise2_batch and the world generator use.
+noise_path_e noisePathInUse();
+
+// Noise at the n points (x[i], y[i]) into out[i] on the given path, which must be available.
+// Points past the last whole group of lanes are evaluated by the scalar code.
+void noise2Batch(noise_path_e path, const osn_context* ctx, const double* x, const double* y, double* out,
+                 std::size_t n);
+
+// Noise at the n points on the path in use.
+void open_simplex_noise2_batch(const osn_context* ctx, const double* x, const double* y, double* out, std::size_t n);
+
+}  // namespace zven
