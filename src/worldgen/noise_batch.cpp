@@ -14,17 +14,18 @@ namespace zven {
 
 namespace osn_detail {
 
-void noiseFourScalar(const osn_context* ctx, const double* x, const double* y, double* out) {
-    for (int i = 0; i < 4; ++i) out[i] = noise2Inline(ctx, x[i], y[i]);
+void noiseFourScalar(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
+                     double* out) {
+    for (int i = 0; i < 4; ++i) out[i] = noise2Inline(ctx, x[i] * scaleX, y[i] * scaleY);
 }
 
 #if defined(__x86_64__)
 namespace {
 
-// Two doubles per register; the lattice coordinates in the low two 32-bit lanes of an integer one.
+// Two doubles per register; 64-bit integers in an integer register.
 struct sse2_lanes {
     using D = __m128d;
-    using I = __m128i;
+    using W = __m128i;
     static constexpr int N = 2;
 
     static D load(const double* p) { return _mm_loadu_pd(p); }
@@ -43,44 +44,47 @@ struct sse2_lanes {
     // mask ? b : a, lane by lane.
     static D blend(D mask, D a, D b) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
 
-    static I set1i(std::int32_t v) { return _mm_set1_epi32(v); }
-    static I addi(I a, I b) { return _mm_add_epi32(a, b); }
-    static I blendi(I mask, I a, I b) { return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a)); }
-    // The 64-bit lane masks of a comparison as 32-bit lane masks.
-    static I laneMask(D mask) { return _mm_shuffle_epi32(_mm_castpd_si128(mask), _MM_SHUFFLE(3, 3, 2, 0)); }
-    static D toDouble(I v) { return _mm_cvtepi32_pd(v); }
-    // floorInline on each lane: truncation (INT32_MIN out of range), one less where it rounded up.
-    static I floor(D x) {
-        const I truncated = _mm_cvttpd_epi32(x);
-        return addi(truncated, laneMask(_mm_cmplt_pd(x, toDouble(truncated))));
+    // Lanes where |xs| or |ys| is not below `range` (NaN included).
+    static unsigned outsideRange(D xs, D ys, D range) {
+        const D absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const D inside = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(xs, absMask), range),
+                                    _mm_cmplt_pd(_mm_and_pd(ys, absMask), range));
+        return static_cast<unsigned>(_mm_movemask_pd(inside)) ^ 0x3u;
+    }
+    // Truncation, one less where it rounded up (in range the 32-bit truncation is exact).
+    static D floor(D x) {
+        const D truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+        return _mm_sub_pd(truncated, _mm_and_pd(_mm_cmplt_pd(x, truncated), _mm_set1_pd(1.0)));
     }
     // No gather in SSE2: the two look-ups of each lane one after the other.
-    static I gradientIndex(const osn_context* ctx, I xsv, I ysv) {
-        alignas(16) std::int32_t x[4], y[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(x), xsv);
-        _mm_store_si128(reinterpret_cast<__m128i*>(y), ysv);
-        const std::int32_t i0 = ctx->gradIndex[wrapAdd(ctx->permIndex[x[0] & 0xFF], y[0]) & 0xFF];
-        const std::int32_t i1 = ctx->gradIndex[wrapAdd(ctx->permIndex[x[1] & 0xFF], y[1]) & 0xFF];
-        return _mm_set_epi32(0, 0, i1, i0);
+    static W gradientIndex(const osn_context* ctx, D xm, D ym) {
+        const __m128i xi = _mm_castpd_si128(xm), yi = _mm_castpd_si128(ym);
+        const std::int32_t x0 = _mm_cvtsi128_si32(xi), x1 = _mm_cvtsi128_si32(_mm_unpackhi_epi64(xi, xi));
+        const std::int32_t y0 = _mm_cvtsi128_si32(yi), y1 = _mm_cvtsi128_si32(_mm_unpackhi_epi64(yi, yi));
+        const std::int16_t* perm = ctx->perm;
+        const std::int64_t i0 = perm[wrapAdd(perm[x0 & 0xFF], y0) & 0xFF] & 0x0E;
+        const std::int64_t i1 = perm[wrapAdd(perm[x1 & 0xFF], y1) & 0xFF] & 0x0E;
+        return _mm_set_epi64x(i1, i0);
     }
     // gradients2D[index] and [index + 1] without a load: index bit 1 swaps (5, 2) into (2, 5), bit 2
     // negates x, bit 3 negates y (a sign flip is exact).
-    static void gradient(I index, D& gx, D& gy) {
-        const __m128i index64 = _mm_unpacklo_epi32(index, _mm_setzero_si128());
-        const __m128i swap32 = _mm_cmpeq_epi32(_mm_and_si128(index, _mm_set1_epi32(2)), _mm_set1_epi32(2));
-        const D swap = _mm_castsi128_pd(_mm_unpacklo_epi32(swap32, swap32));
+    static void gradient(W index, D& gx, D& gy) {
+        const __m128i two = _mm_set1_epi64x(2);
+        const D swap = _mm_castsi128_pd(
+            _mm_shuffle_epi32(_mm_cmpeq_epi32(_mm_and_si128(index, two), two), _MM_SHUFFLE(2, 2, 0, 0)));
         gx = blend(swap, _mm_set1_pd(5.0), _mm_set1_pd(2.0));
         gy = blend(swap, _mm_set1_pd(2.0), _mm_set1_pd(5.0));
-        gx = _mm_xor_pd(gx, _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(index64, _mm_set1_epi64x(4)), 61)));
-        gy = _mm_xor_pd(gy, _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(index64, _mm_set1_epi64x(8)), 60)));
+        gx = _mm_xor_pd(gx, _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(index, _mm_set1_epi64x(4)), 61)));
+        gy = _mm_xor_pd(gy, _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(index, _mm_set1_epi64x(8)), 60)));
     }
 };
 
 }  // namespace
 
-void noiseFourSse2(const osn_context* ctx, const double* x, const double* y, double* out) {
-    noise2Lanes<sse2_lanes>(ctx, x, y, out);
-    noise2Lanes<sse2_lanes>(ctx, x + 2, y + 2, out + 2);
+void noiseFourSse2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
+                   double* out) {
+    noise2LanesComplete<sse2_lanes>(ctx, x, y, scaleX, scaleY, out);
+    noise2LanesComplete<sse2_lanes>(ctx, x + 2, y + 2, scaleX, scaleY, out + 2);
 }
 #endif
 
@@ -126,7 +130,7 @@ namespace {
 void batchWith(osn_detail::noise_four_fn four, const osn_context* ctx, const double* x, const double* y, double* out,
                std::size_t n) {
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) four(ctx, x + i, y + i, out + i);
+    for (; i + 4 <= n; i += 4) four(ctx, x + i, y + i, 1.0, 1.0, out + i);
     for (; i < n; ++i) out[i] = osn_detail::noise2Inline(ctx, x[i], y[i]);
 }
 

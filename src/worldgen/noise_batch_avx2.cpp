@@ -22,10 +22,10 @@ namespace zven::osn_detail {
 
 namespace {
 
-// Four doubles per register; the four lattice coordinates in one 128-bit integer register.
+// Four doubles per register; four 64-bit integers in another.
 struct avx2_lanes {
     using D = __m256d;
-    using I = __m128i;
+    using W = __m256i;
     static constexpr int N = 4;
 
     static D load(const double* p) { return _mm256_loadu_pd(p); }
@@ -44,42 +44,38 @@ struct avx2_lanes {
     // mask ? b : a, lane by lane (masks are all ones or all zeros).
     static D blend(D mask, D a, D b) { return _mm256_blendv_pd(a, b, mask); }
 
-    static I set1i(std::int32_t v) { return _mm_set1_epi32(v); }
-    static I addi(I a, I b) { return _mm_add_epi32(a, b); }
-    static I blendi(I mask, I a, I b) { return _mm_blendv_epi8(a, b, mask); }
-    // The four 64-bit lane masks as four 32-bit lane masks.
-    static I laneMask(D mask) {
-        const __m256 m = _mm256_castpd_ps(mask);
-        return _mm_castps_si128(
-            _mm_shuffle_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1), _MM_SHUFFLE(2, 0, 2, 0)));
+    // Lanes where |xs| or |ys| is not below `range` (NaN included).
+    static unsigned outsideRange(D xs, D ys, D range) {
+        const D absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const D inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(xs, absMask), range, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(_mm256_and_pd(ys, absMask), range, _CMP_LT_OQ));
+        return static_cast<unsigned>(_mm256_movemask_pd(inside)) ^ 0xFu;
     }
-    static D toDouble(I v) { return _mm256_cvtepi32_pd(v); }
-    // floorInline on each lane: truncation (INT32_MIN out of range), one less where it rounded up.
-    static I floor(D x) {
-        const I truncated = _mm256_cvttpd_epi32(x);
-        return addi(truncated, laneMask(_mm256_cmp_pd(x, toDouble(truncated), _CMP_LT_OQ)));
-    }
-    // Both look-ups as gathers from the context's 32-bit tables; every index is masked to 0..255.
-    static I gradientIndex(const osn_context* ctx, I xsv, I ysv) {
-        const I byte = _mm_set1_epi32(0xFF);
-        const I first = _mm_i32gather_epi32(ctx->permIndex, _mm_and_si128(xsv, byte), 4);
-        return _mm_i32gather_epi32(ctx->gradIndex, _mm_and_si128(_mm_add_epi32(first, ysv), byte), 4);
+    // Rounded down; adding +0.0 turns a -0.0 into the +0.0 the integer conversion gives.
+    static D floor(D x) { return _mm256_add_pd(_mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_setzero_pd()); }
+    // Both look-ups as gathers from the context's 64-bit tables; every index is masked to 0..255.
+    static W gradientIndex(const osn_context* ctx, D xm, D ym) {
+        const W byte = _mm256_set1_epi64x(0xFF);
+        const W first = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(ctx->permWide),
+                                               _mm256_and_si256(_mm256_castpd_si256(xm), byte), 8);
+        const W second = _mm256_and_si256(_mm256_add_epi64(first, _mm256_castpd_si256(ym)), byte);
+        return _mm256_i64gather_epi64(reinterpret_cast<const long long*>(ctx->gradWide), second, 8);
     }
     // gradients2D[index] and [index + 1] without a load: index bit 1 swaps (5, 2) into (2, 5), bit 2
     // negates x, bit 3 negates y (a sign flip is exact).
-    static void gradient(I index, D& gx, D& gy) {
-        const __m256i index64 = _mm256_cvtepi32_epi64(index);
-        gx = _mm256_permutevar_pd(_mm256_setr_pd(5.0, 2.0, 5.0, 2.0), index64);
-        gy = _mm256_permutevar_pd(_mm256_setr_pd(2.0, 5.0, 2.0, 5.0), index64);
-        gx = _mm256_xor_pd(gx, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(index64, _mm256_set1_epi64x(4)), 61)));
-        gy = _mm256_xor_pd(gy, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(index64, _mm256_set1_epi64x(8)), 60)));
+    static void gradient(W index, D& gx, D& gy) {
+        gx = _mm256_permutevar_pd(_mm256_setr_pd(5.0, 2.0, 5.0, 2.0), index);
+        gy = _mm256_permutevar_pd(_mm256_setr_pd(2.0, 5.0, 2.0, 5.0), index);
+        gx = _mm256_xor_pd(gx, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(index, _mm256_set1_epi64x(4)), 61)));
+        gy = _mm256_xor_pd(gy, _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(index, _mm256_set1_epi64x(8)), 60)));
     }
 };
 
 }  // namespace
 
-void noiseFourAvx2(const osn_context* ctx, const double* x, const double* y, double* out) {
-    noise2Lanes<avx2_lanes>(ctx, x, y, out);
+void noiseFourAvx2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
+                   double* out) {
+    noise2LanesComplete<avx2_lanes>(ctx, x, y, scaleX, scaleY, out);
 }
 
 }  // namespace zven::osn_detail

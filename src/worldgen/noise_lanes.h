@@ -7,10 +7,11 @@
 // +0.0; the running sum starts at +0.0 and a sum of doubles that starts there is never -0.0, so
 // adding +0.0 leaves it exactly as the scalar code leaves it by skipping the addition.
 //
-// The lane type V supplies the arithmetic: V::D holds V::N doubles, V::I the V::N lattice
-// coordinates as 32-bit integers (wrapping addition); V::gradientIndex(ctx, xsv, ysv) gives
-// perm[(perm[xsv & 0xFF] + ysv) & 0xFF] & 0x0E per lane and V::gradient(index, gx, gy) the
-// gradient components gradients2D[index], gradients2D[index + 1]. Only sources of the worldgen library include
+// The lane type V supplies the arithmetic: V::D holds V::N doubles, V::W V::N 64-bit integers.
+// V::floor gives floorInline as an exact double (+0.0 for zero) where the stretched coordinates
+// are within LANE_RANGE; V::gradientIndex(ctx, xm, ym) takes lattice coordinates offset by
+// LATTICE_MAGIC and gives perm[(perm[x & 0xFF] + y) & 0xFF] & 0x0E per lane; V::gradient(index,
+// gx, gy) gives gradients2D[index] and gradients2D[index + 1]. Only sources of the worldgen library include
 // this (built with -ffp-contract=off, so no product is fused into a sum); the AVX2 instantiation is
 // compiled inside a target("avx2") region of its own source file.
 #pragma once
@@ -22,13 +23,25 @@
 
 namespace zven::osn_detail {
 
-template <class V>
-inline void noise2Lanes(const osn_context* ctx, const double* px, const double* py, double* out) {
-    using D = typename V::D;
-    using I = typename V::I;
+// 1.5 × 2^52: an integer n with |n| < 2^51 added to it gives a double whose low 32 bits of
+// representation are n modulo 2^32, the wrapped 32-bit lattice coordinate.
+inline constexpr double LATTICE_MAGIC = 6755399441055744.0;
 
-    const D x = V::load(px);
-    const D y = V::load(py);
+// Lanes whose stretched coordinates lie within ±2^30 are evaluated on the lanes: there the
+// lattice arithmetic never wraps, so it can be done exactly in doubles. The others (huge or
+// non-finite inputs, where the 32-bit wrapping matters) are evaluated by the scalar code.
+inline constexpr double LANE_RANGE = 1073741824.0;
+
+// Noise at (px[i] × scaleX, py[i] × scaleY) for the V::N lanes into out; returns a bit mask of the
+// lanes left to the caller (outside LANE_RANGE), whose out entries are not meaningful.
+template <class V>
+inline unsigned noise2Lanes(const osn_context* ctx, const double* px, const double* py, double scaleX, double scaleY,
+                            double* out) {
+    using D = typename V::D;
+    using W = typename V::W;
+
+    const D x = V::mul(V::load(px), V::set1(scaleX));
+    const D y = V::mul(V::load(py), V::set1(scaleY));
     const D one = V::set1(1.0);
     const D two = V::set1(2.0);
     const D squish = V::set1(SQUISH_CONSTANT_2D);
@@ -38,19 +51,18 @@ inline void noise2Lanes(const osn_context* ctx, const double* px, const double* 
     const D stretchOffset = V::mul(V::add(x, y), V::set1(STRETCH_CONSTANT_2D));
     const D xs = V::add(x, stretchOffset);
     const D ys = V::add(y, stretchOffset);
+    const unsigned outside = V::outsideRange(xs, ys, V::set1(LANE_RANGE));
 
-    // Rhombus containing the point: truncation, then one down where it rounded up.
-    const I xsb = V::floor(xs);
-    const I ysb = V::floor(ys);
-    const D xsbD = V::toDouble(xsb);
-    const D ysbD = V::toDouble(ysb);
+    // Rhombus containing the point, as exact doubles (+0.0 for zero, as the integer converted).
+    const D xsb = V::floor(xs);
+    const D ysb = V::floor(ys);
 
-    const D squishOffset = V::mul(V::toDouble(V::addi(xsb, ysb)), squish);
-    const D xb = V::add(xsbD, squishOffset);
-    const D yb = V::add(ysbD, squishOffset);
+    const D squishOffset = V::mul(V::add(xsb, ysb), squish);
+    const D xb = V::add(xsb, squishOffset);
+    const D yb = V::add(ysb, squishOffset);
 
-    const D xins = V::sub(xs, xsbD);
-    const D yins = V::sub(ys, ysbD);
+    const D xins = V::sub(xs, xsb);
+    const D yins = V::sub(ys, ysb);
     const D inSum = V::add(xins, yins);
 
     const D dx0 = V::sub(x, xb);
@@ -91,42 +103,51 @@ inline void noise2Lanes(const osn_context* ctx, const double* px, const double* 
     const D dxBase = V::blend(inLower, dxFar, dx0);
     const D dyBase = V::blend(inLower, dyFar, dy0);
 
-    // Lattice offsets of the extra vertex, selected the same way.
-    const I inLowerI = V::laneMask(inLower);
-    const I xAboveI = V::laneMask(xAbove);
-    const I lowerNearI = V::laneMask(lowerNear);
-    const I upperNearI = V::laneMask(upperNear);
-    const I xExtLow = V::blendi(lowerNearI, V::set1i(1), V::blendi(xAboveI, V::set1i(-1), V::set1i(1)));
-    const I yExtLow = V::blendi(lowerNearI, V::set1i(1), V::blendi(xAboveI, V::set1i(1), V::set1i(-1)));
-    const I xExtUp = V::blendi(upperNearI, V::set1i(0), V::blendi(xAboveI, V::set1i(0), V::set1i(2)));
-    const I yExtUp = V::blendi(upperNearI, V::set1i(0), V::blendi(xAboveI, V::set1i(2), V::set1i(0)));
-    const I baseStep = V::blendi(inLowerI, V::set1i(1), V::set1i(0));
+    // Lattice offsets of the extra vertex, selected the same way (small integers, exact).
+    const D zero = V::set1(0.0);
+    const D minusOne = V::set1(-1.0);
+    const D xExtLow = V::blend(lowerNear, one, V::blend(xAbove, minusOne, one));
+    const D yExtLow = V::blend(lowerNear, one, V::blend(xAbove, one, minusOne));
+    const D xExtUp = V::blend(upperNear, zero, V::blend(xAbove, zero, two));
+    const D yExtUp = V::blend(upperNear, zero, V::blend(xAbove, two, zero));
+    const D baseStep = V::blend(inLower, one, zero);
 
-    // Gradient index of each contribution's lattice point, lane by lane.
-    const I xPlus1 = V::addi(xsb, V::set1i(1));
-    const I yPlus1 = V::addi(ysb, V::set1i(1));
-    const I index1 = V::gradientIndex(ctx, xPlus1, ysb);
-    const I index2 = V::gradientIndex(ctx, xsb, yPlus1);
-    const I indexBase = V::gradientIndex(ctx, V::addi(xsb, baseStep), V::addi(ysb, baseStep));
-    const I indexExt = V::gradientIndex(ctx, V::addi(xsb, V::blendi(inLowerI, xExtUp, xExtLow)),
-                                        V::addi(ysb, V::blendi(inLowerI, yExtUp, yExtLow)));
+    // Gradient index of each contribution's lattice point, lane by lane, from the lattice
+    // coordinates offset by LATTICE_MAGIC (exact: they are integers far below 2^51).
+    const D xm = V::add(xsb, V::set1(LATTICE_MAGIC));
+    const D ym = V::add(ysb, V::set1(LATTICE_MAGIC));
+    const W index1 = V::gradientIndex(ctx, V::add(xm, one), ym);
+    const W index2 = V::gradientIndex(ctx, xm, V::add(ym, one));
+    const W indexBase = V::gradientIndex(ctx, V::add(xm, baseStep), V::add(ym, baseStep));
+    const W indexExt = V::gradientIndex(ctx, V::add(xm, V::blend(inLower, xExtUp, xExtLow)),
+                                        V::add(ym, V::blend(inLower, yExtUp, yExtLow)));
 
     // Each contribution: (attn²)² × (gx × dx + gy × dy) where attn > 0, else +0.0.
-    auto contribution = [&](I index, D dx, D dy) {
+    auto contribution = [&](W index, D dx, D dy) {
         D attn = V::sub(V::sub(two, V::mul(dx, dx)), V::mul(dy, dy));
-        const D positive = V::cmpgt(attn, V::set1(0.0));
+        const D positive = V::cmpgt(attn, zero);
         attn = V::mul(attn, attn);
         D gx, gy;
         V::gradient(index, gx, gy);
         const D extrapolated = V::add(V::mul(gx, dx), V::mul(gy, dy));
         return V::and_(positive, V::mul(V::mul(attn, attn), extrapolated));
     };
-    D value = V::set1(0.0);
+    D value = zero;
     value = V::add(value, contribution(index1, dx1, dy1));
     value = V::add(value, contribution(index2, dx2, dy2));
     value = V::add(value, contribution(indexBase, dxBase, dyBase));
     value = V::add(value, contribution(indexExt, dxExt, dyExt));
     V::store(out, V::div(value, V::set1(NORM_CONSTANT_2D)));
+    return outside;
+}
+
+// noise2Lanes, with the lanes it leaves evaluated by the scalar code.
+template <class V>
+inline void noise2LanesComplete(const osn_context* ctx, const double* px, const double* py, double scaleX,
+                                double scaleY, double* out) {
+    unsigned outside = noise2Lanes<V>(ctx, px, py, scaleX, scaleY, out);
+    for (int lane = 0; outside != 0; ++lane, outside >>= 1)
+        if (outside & 1) out[lane] = noise2Inline(ctx, px[lane] * scaleX, py[lane] * scaleY);
 }
 
 }  // namespace zven::osn_detail

@@ -25,8 +25,8 @@ int open_simplex_noise(std::int64_t seed, osn_context** ctx) {
         source[r] = source[i];
     }
     for (int i = 0; i < 256; ++i) {
-        made->permIndex[i] = made->perm[i];
-        made->gradIndex[i] = made->perm[i] & 0x0E;
+        made->permWide[i] = made->perm[i];
+        made->gradWide[i] = made->perm[i] & 0x0E;
     }
     *ctx = made;
     return 0;

@@ -93,12 +93,7 @@ public:
 private:
     // The context's noise at the four tiles' coordinates times `scaleX`, `scaleY`.
     void noiseAt(const osn_context* ctx, double scaleX, double scaleY, double* out) const {
-        double x[LANES], y[LANES];
-        for (int i = 0; i < LANES; ++i) {
-            x[i] = X_[i] * scaleX;
-            y[i] = Y_[i] * scaleY;
-        }
-        noise_(ctx, x, y, out);
+        noise_(ctx, X_, Y_, scaleX, scaleY, out);
     }
 
     void evaluate(sampled_e v, double* out) const {
