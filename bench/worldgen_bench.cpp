@@ -59,7 +59,9 @@ void BM_noise2Batch_sse2(benchmark::State& state) { noiseBatch(state, noise_path
 void BM_noise2Batch_avx2(benchmark::State& state) { noiseBatch(state, noise_path_e::AVX2); }
 BENCHMARK(BM_noise2Batch_scalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_noise2Batch_sse2)->Unit(benchmark::kMicrosecond);
+void BM_noise2Batch_avx512(benchmark::State& state) { noiseBatch(state, noise_path_e::AVX512); }
 BENCHMARK(BM_noise2Batch_avx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_noise2Batch_avx512)->Unit(benchmark::kMicrosecond);
 
 // Fields (fx, fy) .. (fx + n - 1, fy + n - 1) of one zone, generated once per iteration.
 void generateWindow(benchmark::State& state, zint_t zone, std::int32_t fx, std::int32_t fy, int n) {
@@ -85,6 +87,26 @@ void BM_landField(benchmark::State& state) { generateWindow(state, OVERWORLD, 9,
 void BM_landWindow3x3(benchmark::State& state) { generateWindow(state, OVERWORLD, 8, -6, 3); }
 BENCHMARK(BM_landField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_landWindow3x3)->Unit(benchmark::kMillisecond);
+
+// The land field and the cavern window on each noise path (the rows above use the path in use).
+void fieldOnPath(benchmark::State& state, noise_path_e path, zint_t zone, std::int32_t fx, std::int32_t fy, int n) {
+    const noise_path_e before = noisePathInUse();
+    if (!selectNoisePath(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    generateWindow(state, zone, fx, fy, n);
+    selectNoisePath(before);
+}
+void BM_landFieldOnPath(benchmark::State& state) {
+    fieldOnPath(state, static_cast<noise_path_e>(state.range(0)), OVERWORLD, 9, -5, 1);
+}
+void BM_cavernWindowOnPath(benchmark::State& state) {
+    fieldOnPath(state, static_cast<noise_path_e>(state.range(0)), CAVERN, 5, 6, 3);
+}
+// Arguments: 0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512.
+BENCHMARK(BM_landFieldOnPath)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cavernWindowOnPath)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The spawn field (the spawn point is its tile (64, 64)) and the window around it, where the
 // safe-space terms shape the land.

@@ -1,6 +1,8 @@
 // Several-points noise: the scalar and SSE2 evaluators, the run-time choice of path, the batch loop.
 #include "worldgen/noise_batch.h"
 
+#include <atomic>
+
 #include "worldgen/noise_batch_internal.h"
 #include "worldgen/noise_eval.h"
 
@@ -26,6 +28,7 @@ namespace {
 struct sse2_lanes {
     using D = __m128d;
     using W = __m128i;
+    using M = __m128d;
     static constexpr int N = 2;
 
     static D load(const double* p) { return _mm_loadu_pd(p); }
@@ -36,13 +39,13 @@ struct sse2_lanes {
     static D mul(D a, D b) { return _mm_mul_pd(a, b); }
     static D div(D a, D b) { return _mm_div_pd(a, b); }
     // Ordered comparisons: false where either side is NaN, as the scalar operators.
-    static D cmpgt(D a, D b) { return _mm_cmpgt_pd(a, b); }
-    static D cmplt(D a, D b) { return _mm_cmplt_pd(a, b); }
-    static D cmple(D a, D b) { return _mm_cmple_pd(a, b); }
-    static D and_(D a, D b) { return _mm_and_pd(a, b); }
-    static D or_(D a, D b) { return _mm_or_pd(a, b); }
+    static M cmpgt(D a, D b) { return _mm_cmpgt_pd(a, b); }
+    static M cmplt(D a, D b) { return _mm_cmplt_pd(a, b); }
+    static M cmple(D a, D b) { return _mm_cmple_pd(a, b); }
+    static D keep(M m, D v) { return _mm_and_pd(m, v); }
+    static M or_(M a, M b) { return _mm_or_pd(a, b); }
     // mask ? b : a, lane by lane.
-    static D blend(D mask, D a, D b) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
+    static D blend(M mask, D a, D b) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
 
     // Lanes where |xs| or |ys| is not below `range` (NaN included).
     static unsigned outsideRange(D xs, D ys, D range) {
@@ -88,18 +91,18 @@ void noiseFourSse2(const osn_context* ctx, const double* x, const double* y, dou
 }
 #endif
 
-noise_four_fn noiseFour(noise_path_e path) {
+noise_group_t noiseGroup(noise_path_e path) {
 #if defined(__x86_64__)
-    if (path == noise_path_e::SSE2) return noiseFourSse2;
-    if (path == noise_path_e::AVX2) return noiseFourAvx2;
+    if (path == noise_path_e::SSE2) return {noiseFourSse2, 4};
+    if (path == noise_path_e::AVX2) return {noiseFourAvx2, 4};
+    if (path == noise_path_e::AVX512) return {noiseEightAvx512, 8};
 #endif
     (void)path;
-    return noiseFourScalar;
+    return {noiseFourScalar, 4};
 }
 
-noise_four_fn noiseFourInUse() {
-    static const noise_four_fn chosen = noiseFour(noisePathInUse());
-    return chosen;
+noise_group_t noiseGroupInUse() {
+    return noiseGroup(noisePathInUse());
 }
 
 }  // namespace osn_detail
@@ -112,6 +115,9 @@ bool noisePathAvailable(noise_path_e path) {
         case noise_path_e::AVX2:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2");
+        case noise_path_e::AVX512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f");
 #else
         default: return false;
 #endif
@@ -119,18 +125,40 @@ bool noisePathAvailable(noise_path_e path) {
     return false;
 }
 
-noise_path_e noisePathInUse() {
+namespace {
+
+noise_path_e widestPath() {
+    if (noisePathAvailable(noise_path_e::AVX512)) return noise_path_e::AVX512;
     if (noisePathAvailable(noise_path_e::AVX2)) return noise_path_e::AVX2;
     if (noisePathAvailable(noise_path_e::SSE2)) return noise_path_e::SSE2;
     return noise_path_e::SCALAR;
 }
 
+// The path in use; the widest unless selectNoisePath chose another.
+std::atomic<noise_path_e>& pathInUse() {
+    static std::atomic<noise_path_e> path{widestPath()};
+    return path;
+}
+
+}  // namespace
+
+noise_path_e noisePathInUse() {
+    return pathInUse().load(std::memory_order_relaxed);
+}
+
+bool selectNoisePath(noise_path_e path) {
+    if (!noisePathAvailable(path)) return false;
+    pathInUse().store(path, std::memory_order_relaxed);
+    return true;
+}
+
 namespace {
 
-void batchWith(osn_detail::noise_four_fn four, const osn_context* ctx, const double* x, const double* y, double* out,
+void batchWith(osn_detail::noise_group_t group, const osn_context* ctx, const double* x, const double* y, double* out,
                std::size_t n) {
+    const auto width = static_cast<std::size_t>(group.width);
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) four(ctx, x + i, y + i, 1.0, 1.0, out + i);
+    for (; i + width <= n; i += width) group.evaluate(ctx, x + i, y + i, 1.0, 1.0, out + i);
     for (; i < n; ++i) out[i] = osn_detail::noise2Inline(ctx, x[i], y[i]);
 }
 
@@ -138,11 +166,11 @@ void batchWith(osn_detail::noise_four_fn four, const osn_context* ctx, const dou
 
 void noise2Batch(noise_path_e path, const osn_context* ctx, const double* x, const double* y, double* out,
                  std::size_t n) {
-    batchWith(osn_detail::noiseFour(path), ctx, x, y, out, n);
+    batchWith(osn_detail::noiseGroup(path), ctx, x, y, out, n);
 }
 
 void open_simplex_noise2_batch(const osn_context* ctx, const double* x, const double* y, double* out, std::size_t n) {
-    batchWith(osn_detail::noiseFourInUse(), ctx, x, y, out, n);
+    batchWith(osn_detail::noiseGroupInUse(), ctx, x, y, out, n);
 }
 
 }  // namespace zven

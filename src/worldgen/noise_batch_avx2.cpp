@@ -26,6 +26,7 @@ namespace {
 struct avx2_lanes {
     using D = __m256d;
     using W = __m256i;
+    using M = __m256d;
     static constexpr int N = 4;
 
     static D load(const double* p) { return _mm256_loadu_pd(p); }
@@ -36,13 +37,13 @@ struct avx2_lanes {
     static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
     static D div(D a, D b) { return _mm256_div_pd(a, b); }
     // Ordered, quiet comparisons: false where either side is NaN, as the scalar operators.
-    static D cmpgt(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
-    static D cmplt(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-    static D cmple(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
-    static D and_(D a, D b) { return _mm256_and_pd(a, b); }
-    static D or_(D a, D b) { return _mm256_or_pd(a, b); }
+    static M cmpgt(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static M cmplt(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static M cmple(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+    static D keep(M m, D v) { return _mm256_and_pd(m, v); }
+    static M or_(M a, M b) { return _mm256_or_pd(a, b); }
     // mask ? b : a, lane by lane (masks are all ones or all zeros).
-    static D blend(D mask, D a, D b) { return _mm256_blendv_pd(a, b, mask); }
+    static D blend(M mask, D a, D b) { return _mm256_blendv_pd(a, b, mask); }
 
     // Lanes where |xs| or |ys| is not below `range` (NaN included).
     static unsigned outsideRange(D xs, D ys, D range) {

@@ -7,7 +7,8 @@
 // +0.0; the running sum starts at +0.0 and a sum of doubles that starts there is never -0.0, so
 // adding +0.0 leaves it exactly as the scalar code leaves it by skipping the addition.
 //
-// The lane type V supplies the arithmetic: V::D holds V::N doubles, V::W V::N 64-bit integers.
+// The lane type V supplies the arithmetic: V::D holds V::N doubles, V::W V::N 64-bit integers,
+// V::M a comparison result (V::blend(m, a, b) is m ? b : a per lane, V::keep(m, v) is m ? v : +0.0).
 // V::floor gives floorInline as an exact double (+0.0 for zero) where the stretched coordinates
 // are within LANE_RANGE; V::gradientIndex(ctx, xm, ym) takes lattice coordinates offset by
 // LATTICE_MAGIC and gives perm[(perm[x & 0xFF] + y) & 0xFF] & 0x0E per lane; V::gradient(index,
@@ -39,6 +40,7 @@ inline unsigned noise2Lanes(const osn_context* ctx, const double* px, const doub
                             double* out) {
     using D = typename V::D;
     using W = typename V::W;
+    using M = typename V::M;
 
     const D x = V::mul(V::load(px), V::set1(scaleX));
     const D y = V::mul(V::load(py), V::set1(scaleY));
@@ -75,12 +77,12 @@ inline unsigned noise2Lanes(const osn_context* ctx, const double* px, const doub
     const D dy2 = V::sub(V::sub(dy0, one), squish);
 
     // Which triangle, and which vertex is the extra one.
-    const D inLower = V::cmple(inSum, one);
-    const D xAbove = V::cmpgt(xins, yins);
+    const M inLower = V::cmple(inSum, one);
+    const M xAbove = V::cmpgt(xins, yins);
     const D zinsLower = V::sub(one, inSum);
-    const D lowerNear = V::or_(V::cmpgt(zinsLower, xins), V::cmpgt(zinsLower, yins));
+    const M lowerNear = V::or_(V::cmpgt(zinsLower, xins), V::cmpgt(zinsLower, yins));
     const D zinsUpper = V::sub(two, inSum);
-    const D upperNear = V::or_(V::cmplt(zinsUpper, xins), V::cmplt(zinsUpper, yins));
+    const M upperNear = V::or_(V::cmplt(zinsUpper, xins), V::cmplt(zinsUpper, yins));
 
     // Every candidate of the extra vertex, computed as the scalar branches compute it.
     const D dx0m1 = V::sub(dx0, one);
@@ -125,12 +127,12 @@ inline unsigned noise2Lanes(const osn_context* ctx, const double* px, const doub
     // Each contribution: (attn²)² × (gx × dx + gy × dy) where attn > 0, else +0.0.
     auto contribution = [&](W index, D dx, D dy) {
         D attn = V::sub(V::sub(two, V::mul(dx, dx)), V::mul(dy, dy));
-        const D positive = V::cmpgt(attn, zero);
+        const M positive = V::cmpgt(attn, zero);
         attn = V::mul(attn, attn);
         D gx, gy;
         V::gradient(index, gx, gy);
         const D extrapolated = V::add(V::mul(gx, dx), V::mul(gy, dy));
-        return V::and_(positive, V::mul(V::mul(attn, attn), extrapolated));
+        return V::keep(positive, V::mul(V::mul(attn, attn), extrapolated));
     };
     D value = zero;
     value = V::add(value, contribution(index1, dx1, dy1));
@@ -141,13 +143,14 @@ inline unsigned noise2Lanes(const osn_context* ctx, const double* px, const doub
     return outside;
 }
 
-// noise2Lanes, with the lanes it leaves evaluated by the scalar code.
+// noise2Lanes, with the lanes it leaves evaluated by the scalar code (called out of line, so no
+// vector-compiled copy of it exists).
 template <class V>
 inline void noise2LanesComplete(const osn_context* ctx, const double* px, const double* py, double scaleX,
                                 double scaleY, double* out) {
     unsigned outside = noise2Lanes<V>(ctx, px, py, scaleX, scaleY, out);
     for (int lane = 0; outside != 0; ++lane, outside >>= 1)
-        if (outside & 1) out[lane] = noise2Inline(ctx, px[lane] * scaleX, py[lane] * scaleY);
+        if (outside & 1) out[lane] = open_simplex_noise2(ctx, px[lane] * scaleX, py[lane] * scaleY);
 }
 
 }  // namespace zven::osn_detail

@@ -37,8 +37,7 @@ glibc_random worldRandomState;
 // The values a rule may read, each with its bit in tile_group::have_.
 enum sampled_e : unsigned {
     OCEAN, CAVE, MOSS, CAVERN_JOINT, WARM, ALTERNATIVE, HUMID, PATCHING, CRUNCH, LARGE_RIVER, SMALL_RIVER, FLOWER,
-    MUSHROOM, GRANITE, COBALT, GOLD, ALUMINIUM, SILICON, NICKEL, TUNGSTEN, BRONZE, IRON, QUARTZ, AMETHYST, PERIDOT,
-    SAPPHIRE, TOURMALINE, DIAMOND, SAMPLED_VALUES
+    MUSHROOM, GRANITE, SAMPLED_VALUES
 };
 static_assert(SAMPLED_VALUES <= 32, "one bit of have_ per value");
 
@@ -52,23 +51,19 @@ const single_noise_t singleNoise[SAMPLED_VALUES - CAVERN_JOINT] = {
     {&OSN_cavernJoint, 1},       {&OSN_warmBiome, 0.0006},  {&OSN_alternativeBiome, 0.0013},
     {&OSN_humidBiome, 0.002},    {&OSN_patching, 0.1},      {&OSN_crunch, 1},
     {&OSN_largeRiver, 0.01},     {&OSN_smallRiver, 0.022},  {&OSN_flower_patch, 0.1},
-    {&OSN_mushroom_patch, 0.05}, {&OSN_graniteBiome, 0.015}, {&OSN_cobalt, 0.05},
-    {&OSN_gold, 0.05},           {&OSN_aluminium, 0.025},   {&OSN_silicon, 0.05},
-    {&OSN_nickel, 0.05},         {&OSN_tungsten, 0.05},     {&OSN_bronze, 0.05},
-    {&OSN_iron, 0.05},           {&OSN_quartz, 0.06},       {&OSN_amethyst, 0.06},
-    {&OSN_peridot, 0.1},         {&OSN_sapphire, 0.1},      {&OSN_tourmaline, 0.1},
-    {&OSN_diamond, 0.1},
+    {&OSN_mushroom_patch, 0.05}, {&OSN_graniteBiome, 0.015},
 };
 
-// Four neighbouring tiles of one row. A value is evaluated for all four the first time a rule of
-// any of them asks for it, on the SIMD lanes (four points per call), and kept for the others:
-// neighbouring tiles mostly share a biome and so read the same values, and four points cost
-// little more than one. A value no rule of the four reads is never evaluated. Nothing is
-// allocated. The sums keep the server's bracketing (this library is built without contraction).
+// LANES neighbouring tiles of one row (as many as the noise path evaluates per call). A value is
+// evaluated for all of them the first time a rule of any of them asks for it, on the SIMD lanes,
+// and kept for the others: neighbouring tiles mostly share a biome and so read the same values,
+// and a group of points costs little more than one. A value no rule of the group reads is never
+// evaluated. The ore values, each read by one rule of a few tiles, are evaluated per tile by the
+// scalar code (measured: on the lanes most of their points went unused). Nothing is allocated.
+// The sums keep the server's bracketing (this library is built without contraction).
+template <int LANES>
 class tile_group {
 public:
-    static constexpr int LANES = 4;
-
     tile_group(osn_detail::noise_four_fn noise, std::int32_t fldX, std::int32_t fldY, int posX, int posY)
         : noise_(noise), insideSpawn_(fldX >= -5 && fldX <= 5 && fldY >= -5 && fldY <= 5) {
         for (int i = 0; i < LANES; ++i) {
@@ -80,6 +75,11 @@ public:
     }
 
     double safeSpace(int lane) const { return safe_[lane]; }
+
+    // One tile's noise of `ctx` at its coordinates times `scale`, by the scalar code.
+    double tileNoise(const osn_context* ctx, double scale, int lane) const {
+        return osn_detail::noise2Inline(ctx, X_[lane] * scale, Y_[lane] * scale);
+    }
 
     double value(sampled_e v, int lane) {
         const unsigned bit = 1u << v;
@@ -137,9 +137,10 @@ private:
 };
 
 // One tile of a group, as the rules see it (tile_rules.h).
+template <int LANES>
 class tile_sampler {
 public:
-    tile_sampler(tile_group& group, int lane) : group_(group), lane_(lane) {}
+    tile_sampler(tile_group<LANES>& group, int lane) : group_(group), lane_(lane) {}
 
     double safeSpace() const { return group_.safeSpace(lane_); }
 #define ZVEN_SAMPLED(name, which) \
@@ -158,37 +159,36 @@ public:
     ZVEN_SAMPLED(flower, FLOWER)
     ZVEN_SAMPLED(mushroom, MUSHROOM)
     ZVEN_SAMPLED(granite, GRANITE)
-    ZVEN_SAMPLED(cobalt, COBALT)
-    ZVEN_SAMPLED(gold, GOLD)
-    ZVEN_SAMPLED(aluminium, ALUMINIUM)
-    ZVEN_SAMPLED(silicon, SILICON)
-    ZVEN_SAMPLED(nickel, NICKEL)
-    ZVEN_SAMPLED(tungsten, TUNGSTEN)
-    ZVEN_SAMPLED(bronze, BRONZE)
-    ZVEN_SAMPLED(iron, IRON)
-    ZVEN_SAMPLED(quartz, QUARTZ)
-    ZVEN_SAMPLED(amethyst, AMETHYST)
-    ZVEN_SAMPLED(peridot, PERIDOT)
-    ZVEN_SAMPLED(sapphire, SAPPHIRE)
-    ZVEN_SAMPLED(tourmaline, TOURMALINE)
-    ZVEN_SAMPLED(diamond, DIAMOND)
 #undef ZVEN_SAMPLED
+    // Ore values: each is read by a single rule, at most once per tile.
+    double cobalt() { return group_.tileNoise(OSN_cobalt, 0.05, lane_); }
+    double gold() { return group_.tileNoise(OSN_gold, 0.05, lane_); }
+    double aluminium() { return group_.tileNoise(OSN_aluminium, 0.025, lane_); }
+    double silicon() { return group_.tileNoise(OSN_silicon, 0.05, lane_); }
+    double nickel() { return group_.tileNoise(OSN_nickel, 0.05, lane_); }
+    double tungsten() { return group_.tileNoise(OSN_tungsten, 0.05, lane_); }
+    double bronze() { return group_.tileNoise(OSN_bronze, 0.05, lane_); }
+    double iron() { return group_.tileNoise(OSN_iron, 0.05, lane_); }
+    double quartz() { return group_.tileNoise(OSN_quartz, 0.06, lane_); }
+    double amethyst() { return group_.tileNoise(OSN_amethyst, 0.06, lane_); }
+    double peridot() { return group_.tileNoise(OSN_peridot, 0.1, lane_); }
+    double sapphire() { return group_.tileNoise(OSN_sapphire, 0.1, lane_); }
+    double tourmaline() { return group_.tileNoise(OSN_tourmaline, 0.1, lane_); }
+    double diamond() { return group_.tileNoise(OSN_diamond, 0.1, lane_); }
 
 private:
-    tile_group& group_;
+    tile_group<LANES>& group_;
     int lane_;
 };
 
-static_assert(FIELD_SIZE % tile_group::LANES == 0, "a row is whole groups");
-
-template <tile_result (*Rules)(tile_sampler&)>
-void fillZone(field_t* f) {
-    const osn_detail::noise_four_fn noise = osn_detail::noiseFourInUse();
+template <int LANES, tile_result (*Rules)(tile_sampler<LANES>&)>
+void fillZone(field_t* f, osn_detail::noise_four_fn noise) {
+    static_assert(FIELD_SIZE % LANES == 0, "a row is whole groups");
     for (int posY = 0; posY < FIELD_SIZE; ++posY) {
-        for (int groupX = 0; groupX < FIELD_SIZE; groupX += tile_group::LANES) {
-            tile_group group(noise, f->fldX, f->fldY, groupX, posY);
-            for (int lane = 0; lane < tile_group::LANES; ++lane) {
-                tile_sampler s(group, lane);
+        for (int groupX = 0; groupX < FIELD_SIZE; groupX += LANES) {
+            tile_group<LANES> group(noise, f->fldX, f->fldY, groupX, posY);
+            for (int lane = 0; lane < LANES; ++lane) {
+                tile_sampler<LANES> s(group, lane);
                 const tile_result t = Rules(s);
                 const int posX = groupX + lane;
                 f->biome[posX][posY] = t.biome;
@@ -246,9 +246,20 @@ double safeSpace(std::int32_t fldX, std::int32_t fldY, int posX, int posY) {
     return std::sqrt(static_cast<double>(ax * ax + ay * ay)) * 0.003 - 0.9;
 }
 
+namespace {
+
+template <int LANES>
+void fillTerrainWith(field_t* fieldIQ, osn_detail::noise_four_fn noise) {
+    if (fieldIQ->zone == OVERWORLD) fillZone<LANES, overworldTile<tile_sampler<LANES>>>(fieldIQ, noise);
+    else if (fieldIQ->zone == CAVERN) fillZone<LANES, cavernTile<tile_sampler<LANES>>>(fieldIQ, noise);
+}
+
+}  // namespace
+
 void fillTerrain(field_t* fieldIQ) {
-    if (fieldIQ->zone == OVERWORLD) fillZone<overworldTile<tile_sampler>>(fieldIQ);
-    else if (fieldIQ->zone == CAVERN) fillZone<cavernTile<tile_sampler>>(fieldIQ);
+    const osn_detail::noise_group_t noise = osn_detail::noiseGroupInUse();
+    if (noise.width == 8) fillTerrainWith<8>(fieldIQ, noise.evaluate);
+    else fillTerrainWith<4>(fieldIQ, noise.evaluate);
 }
 
 void applyStructures(field_t* fieldIQ) {

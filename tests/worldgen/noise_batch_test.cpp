@@ -176,7 +176,7 @@ point_set generatorForms(std::mt19937_64& rng, std::size_t perScale) {
 
 std::vector<noise_path_e> vectorPaths() {
     std::vector<noise_path_e> paths;
-    for (noise_path_e p : {noise_path_e::SSE2, noise_path_e::AVX2})
+    for (noise_path_e p : {noise_path_e::SSE2, noise_path_e::AVX2, noise_path_e::AVX512})
         if (noisePathAvailable(p)) paths.push_back(p);
     return paths;
 }
@@ -186,6 +186,7 @@ const char* pathName(noise_path_e p) {
         case noise_path_e::SCALAR: return "scalar";
         case noise_path_e::SSE2: return "SSE2";
         case noise_path_e::AVX2: return "AVX2";
+        case noise_path_e::AVX512: return "AVX-512";
     }
     return "?";
 }
@@ -223,10 +224,18 @@ TEST(NoiseBatch, PathsThisProcessorRuns) {
     EXPECT_NE(noisePathInUse(), noise_path_e::SCALAR);
     __builtin_cpu_init();
     EXPECT_EQ(noisePathAvailable(noise_path_e::AVX2), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(noisePathAvailable(noise_path_e::AVX512), __builtin_cpu_supports("avx512f") != 0);
 #endif
     EXPECT_TRUE(noisePathAvailable(noisePathInUse()));
-    std::printf("noise paths: SSE2 %s, AVX2 %s, in use %s\n", noisePathAvailable(noise_path_e::SSE2) ? "yes" : "no",
-                noisePathAvailable(noise_path_e::AVX2) ? "yes" : "no", pathName(noisePathInUse()));
+    // The widest available path is the default.
+    for (noise_path_e wider : {noise_path_e::AVX512, noise_path_e::AVX2, noise_path_e::SSE2}) {
+        if (!noisePathAvailable(wider)) continue;
+        EXPECT_EQ(noisePathInUse(), wider);
+        break;
+    }
+    std::printf("noise paths: SSE2 %s, AVX2 %s, AVX-512 %s, in use %s\n",
+                noisePathAvailable(noise_path_e::SSE2) ? "yes" : "no", noisePathAvailable(noise_path_e::AVX2) ? "yes" : "no",
+                noisePathAvailable(noise_path_e::AVX512) ? "yes" : "no", pathName(noisePathInUse()));
 }
 
 TEST(NoiseBatch, SameBitsAsScalarOnEveryGeneratorContext) {
@@ -254,7 +263,7 @@ TEST(NoiseBatch, SameBitsForOtherSeedsAndEveryBatchLength) {
         osn_context* ctx = nullptr;
         ASSERT_EQ(open_simplex_noise(seed, &ctx), 0);
         // Lengths around the lane widths, so every tail is taken.
-        for (std::size_t n = 0; n <= 9; ++n) {
+        for (std::size_t n = 0; n <= 17; ++n) {
             point_set s = randomPoints(rng, n);
             expectSameBits(ctx, s, "seed " + std::to_string(seed) + ", length " + std::to_string(n));
         }
@@ -266,19 +275,59 @@ TEST(NoiseBatch, SameBitsForOtherSeedsAndEveryBatchLength) {
 TEST(NoiseBatch, WritesOnlyTheRequestedPoints) {
     osn_context* ctx = nullptr;
     ASSERT_EQ(open_simplex_noise(99, &ctx), 0);
-    const double x[8] = {0.3, 1.7, -2.2, 5.5, 9.1, -7.7, 3.3, 0.01};
-    const double y[8] = {-0.4, 2.5, 8.8, -1.1, 0.2, 4.4, -6.6, 0.02};
-    for (noise_path_e path : {noise_path_e::SCALAR, noise_path_e::SSE2, noise_path_e::AVX2}) {
+    const double x[12] = {0.3, 1.7, -2.2, 5.5, 9.1, -7.7, 3.3, 0.01, 4.2, -3.9, 12.5, 0.7};
+    const double y[12] = {-0.4, 2.5, 8.8, -1.1, 0.2, 4.4, -6.6, 0.02, 1.9, -8.1, 3.3, -0.6};
+    for (noise_path_e path : {noise_path_e::SCALAR, noise_path_e::SSE2, noise_path_e::AVX2, noise_path_e::AVX512}) {
         if (!noisePathAvailable(path)) continue;
-        for (std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{5}}) {
-            double out[8];
+        for (std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{5}, std::size_t{9}}) {
+            double out[12];
             std::fill(std::begin(out), std::end(out), -99.0);
             noise2Batch(path, ctx, x, y, out, n);
-            for (std::size_t i = 0; i < 8; ++i) {
+            for (std::size_t i = 0; i < 12; ++i) {
                 if (i < n) EXPECT_EQ(bitsOf(out[i]), bitsOf(open_simplex_noise2(ctx, x[i], y[i])));
                 else EXPECT_EQ(out[i], -99.0) << pathName(path) << " wrote past " << n << " points";
             }
         }
     }
     open_simplex_noise_free(ctx);
+}
+
+// Whole fields generated on each path equal the fields of the scalar path byte for byte: land with
+// several biomes, the spawn field (safe-space terms), ocean, cavern fields with ores, and the
+// coordinate limits, where the lanes hand points to the scalar code.
+TEST(NoiseBatch, GeneratorFieldsSameOnEveryPath) {
+    struct place {
+        const char* what;
+        std::int32_t seed;
+        int zone;
+        std::int32_t fldX, fldY;
+    };
+    const place places[] = {
+        {"land", test::FIXTURE_SEED, OVERWORLD, 9, -5},
+        {"spawn", test::FIXTURE_SEED, OVERWORLD, -1, -1},
+        {"ocean", test::FIXTURE_SEED, OVERWORLD, 6, 7},
+        {"cavern", test::FIXTURE_SEED, CAVERN, 6, 7},
+        {"cavern at the spawn", test::FIXTURE_SEED, CAVERN, -1, -1},
+        {"large seed, far", 2000000000, OVERWORLD, 1000, -3000},
+        {"large seed, far cavern", -2000000000, CAVERN, -700, 450},
+        {"coordinate limit", INT32_MAX, OVERWORLD, INT32_MAX, INT32_MIN},
+        {"coordinate limit, cavern", INT32_MIN, CAVERN, INT32_MIN, INT32_MAX},
+    };
+    const noise_path_e before = noisePathInUse();
+    std::size_t compared = 0;
+    for (const place& p : places) {
+        SCOPED_TRACE(p.what);
+        test::seeded_generator gen(p.seed);
+        ASSERT_TRUE(selectNoisePath(noise_path_e::SCALAR));
+        auto expected = test::generated(p.zone, p.fldX, p.fldY);
+        for (noise_path_e path : vectorPaths()) {
+            ASSERT_TRUE(selectNoisePath(path));
+            EXPECT_EQ(noisePathInUse(), path);
+            auto field = test::generated(p.zone, p.fldX, p.fldY);
+            EXPECT_TRUE(test::sameTerrain(*expected, *field)) << pathName(path);
+            ++compared;
+        }
+    }
+    ASSERT_TRUE(selectNoisePath(before));
+    EXPECT_GE(compared, std::size(places));
 }
