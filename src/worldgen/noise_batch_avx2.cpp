@@ -79,6 +79,11 @@ void noiseFourAvx2(const osn_context* ctx, const double* x, const double* y, dou
     noise2LanesComplete<avx2_lanes>(ctx, x, y, scaleX, scaleY, out);
 }
 
+void noiseEightAvx2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
+                    double* out) {
+    noise2LanesComplete<paired_lanes<avx2_lanes>>(ctx, x, y, scaleX, scaleY, out);
+}
+
 }  // namespace zven::osn_detail
 
 #pragma GCC pop_options

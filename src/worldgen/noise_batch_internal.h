@@ -19,6 +19,9 @@ void noiseFourSse2(const osn_context* ctx, const double* x, const double* y, dou
 // Compiled for AVX2 in its own source; call only where the processor has AVX2.
 void noiseFourAvx2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
                    double* out);
+// Eight points as two interleaved sets of four.
+void noiseEightAvx2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
+                    double* out);
 // Eight points; compiled for AVX-512F in its own source; call only where the processor has it.
 void noiseEightAvx512(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
                       double* out);
