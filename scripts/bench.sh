@@ -90,6 +90,10 @@ def row(label, value, unit, goal=None, fmt="%.3f"):
 
 row("noise2, one evaluation (ns)", None if median("worldgen_bench", "BM_noise2") is None
     else median("worldgen_bench", "BM_noise2") * 1e6, "ns", fmt="%.1f")
+# The lane benchmarks time 4096 points per iteration; a path the processor lacks is not measured.
+for name, path in (("scalar", "scalar"), ("AVX2", "avx2"), ("AVX-512", "avx512")):
+    ms = median("worldgen_bench", "BM_noise2Batch_" + path)
+    row("noise per point, %s batch (ns)" % name, None if ms is None else ms * 1e6 / 4096, "ns", fmt="%.1f")
 row("land field (9,-5)", median("worldgen_bench", "BM_landField"), "ms", LAND_FIELD_BEFORE_MS * 0.5)
 row("land window 3x3 around (9,-5)", median("worldgen_bench", "BM_landWindow3x3"), "ms",
     LAND_WINDOW_BEFORE_MS * 0.5)

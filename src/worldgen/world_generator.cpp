@@ -1,9 +1,10 @@
-// The world generator: lifecycle of the 39 noise contexts, the per-tile sampler and useGenerator.
+// The world generator: lifecycle of the 39 noise contexts, the tile sampler and useGenerator.
 //
-// A tile's values are evaluated lazily: the sampler computes a noise value the first time a rule
-// of the tile's branch asks for it and keeps it for the rest of the tile, so nothing is allocated
-// and no value is computed that the branch does not read. The sums keep the exact bracketing the
-// server uses (this library is built without floating-point contraction).
+// Values are evaluated lazily, for a group of neighbouring tiles at once: the first time a rule of
+// any tile of the group asks for a value, it is computed on the SIMD noise lanes for the whole
+// group and kept, so nothing is allocated and no value is computed that no branch of the group
+// reads. The sums keep the exact bracketing the server uses (this library is built without
+// floating-point contraction).
 #include "worldgen/world_generator.h"
 
 #include <cmath>
