@@ -65,6 +65,20 @@ zint_t litLamp(zint_t wall) noexcept {
     }
 }
 
+std::uint64_t absorbDecay(std::uint64_t decay, const defense_st& defense, int damageKind) noexcept {
+    if (damageKind < 0 || damageKind >= MAX_DAMAGE) return decay;
+    const std::uint64_t shield = defense[damageKind];
+    if (shield == IMMUNE) return 0;
+    return decay > shield ? decay - shield : 0;
+}
+
+std::uint32_t healthLost(std::uint64_t decay, std::uint64_t& carried) noexcept {
+    const std::uint64_t total = decay > UINT64_MAX - carried ? UINT64_MAX : carried + decay;
+    carried = total % DECAY_PER_HEALTH;
+    const std::uint64_t points = total / DECAY_PER_HEALTH;
+    return points > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(points);
+}
+
 int healOf(zint_t wall, std::uint64_t zEnergy) noexcept {
     if (block[1][wall].subType != FOOD) return 0;
     return zEnergy < block[1][wall].sub.zEnergy ? 2 : 1;

@@ -30,6 +30,19 @@ enum usage_kind_e : int {
     USE_INTERACT = 3, // the block interaction key: lights a lamp, sets the port, eats a dish
 };
 
+// Damage is counted in decay, as the catalogue gives it (a sword's slice, a creature's attack, a
+// trap); health in whole points of DECAY_PER_HEALTH decay each. Decay short of a whole point is
+// carried by the victim until more arrives, so small decays (venom, burning) add up.
+inline constexpr std::uint64_t DECAY_PER_HEALTH = 10;
+
+// What is left of `decay` of kind `damageKind` (damage_e) after `defense`: an IMMUNE entry blocks
+// the kind, any other entry is subtracted (not below 0). A kind outside the table passes whole.
+std::uint64_t absorbDecay(std::uint64_t decay, const defense_st& defense, int damageKind) noexcept;
+
+// Health points lost when `decay` more arrives on top of `carried` (the victim's decay short of a
+// point so far, updated to what remains short). Saturates rather than wrapping.
+std::uint32_t healthLost(std::uint64_t decay, std::uint64_t& carried) noexcept;
+
 // Reach of the block interaction key, tiles from the player's centre to the tile's centre.
 inline constexpr float INTERACT_REACH = 4.0f;
 

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <unordered_set>
+#include <utility>
 
 #include "bridge/block_catalogue.h"
 #include "bridge/entity_catalogue.h"
@@ -833,14 +834,46 @@ void Server::stepTimers(session_t& s, float dt) {
     p.portTM += dt;
     if (p.portTM + 1e-3f < PORT_RETURN_SECONDS) return;
     p.portTM = 0;
+    if (!moveToPort(s)) send(s, writeStream(T_PortOutOfRange.text));
+    send(s, writeStatus(s.status));
+}
+
+bool Server::moveToPort(session_t& s) {
+    const priv_player_t& p = s.status.priv;
     const std::int64_t portX = static_cast<std::int64_t>(p.portFldX) * FIELD_SIZE + p.portPosX;
     const std::int64_t portY = static_cast<std::int64_t>(p.portFldY) * FIELD_SIZE + p.portPosY;
     std::int64_t x = 0, y = 0;
-    if (world_.nearestWalkable(p.portZone, portX, portY, PORT_LANDING_RADIUS, x, y))
-        placeAfterJump(s, p.portZone, x, y);
-    else
-        send(s, writeStream(T_PortOutOfRange.text));
+    if (!world_.nearestWalkable(p.portZone, portX, portY, PORT_LANDING_RADIUS, x, y)) return false;
+    placeAfterJump(s, p.portZone, x, y);
+    return true;
+}
+
+bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
+    if (s.closed || s.health == 0) return false;
+    if (validArtifact(s.role, s.artifact)) decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
+    const std::uint32_t lost = healthLost(decay, s.decayCarried);
+    if (lost == 0) return false;
+    s.health = static_cast<std::uint16_t>(lost >= s.health ? 0 : s.health - lost);
+    s.changed = s.dirty = true;
+    if (s.health > 0) return false;
+    diePlayer(s);
+    return true;
+}
+
+void Server::diePlayer(session_t& s) {
+    priv_player_t& p = s.status.priv;
+    cancelUsage(s);
+    p.portTM = 0;
+    s.zEnergy /= 2;
+    s.health = static_cast<std::uint16_t>(maxPlayerHealth());
+    s.decayCarried = 0;
+    s.changed = s.dirty = true;
+    // With no room at the port he wakes where he fell; the health and the loss hold either way.
+    moveToPort(s);
     send(s, writeStatus(s.status));
+    char line[64];
+    std::snprintf(line, sizeof line, "%s died", s.name);
+    sendToAll(writeStream(line));
 }
 
 void Server::relayStream(session_t& s, const char* text) {
@@ -1187,6 +1220,10 @@ eint_t Server::takeSlot() {
             return static_cast<eint_t>(i);
         }
     return -1;
+}
+
+session_t* Server::findSession(const std::string& name) {
+    return const_cast<session_t*>(std::as_const(*this).findSession(name));
 }
 
 const session_t* Server::findSession(const std::string& name) const {

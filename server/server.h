@@ -77,6 +77,7 @@ struct session_t {
     std::int64_t useTileX = 0, useTileY = 0;
     std::uint64_t zEnergy = 0;
     std::uint16_t health = 0;
+    std::uint64_t decayCarried = 0;    // decay short of a whole health point (rules.h)
     std::array<std::uint32_t, MAX_CRITERION> criteria{};
     status_t status{};
     bool onPortal = false;
@@ -144,6 +145,12 @@ public:
     std::size_t pendingCount() const noexcept { return pending_.size(); }
     const server_counters& counters() const noexcept { return counters_; }
     const session_t* findSession(const std::string& name) const;
+    session_t* findSession(const std::string& name);
+    // Deals `decay` of kind `damageKind` (damage_e) to a player: the wielded artifact's defence
+    // absorbs its share, whole health points go (decay short of a point is carried), and the drop
+    // reaches everyone who sees him in this tick. At 0 health he dies (diePlayer). True when this
+    // blow killed him.
+    bool hurtPlayer(session_t& s, std::uint64_t decay, int damageKind);
     std::uint8_t hour() const noexcept;
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
 
@@ -162,6 +169,12 @@ private:
     void usageMessage(session_t& s, const usage_t& usage);
     void chooseArtifact(session_t& s, std::int32_t roleSL, std::int32_t artifactSL);
     void returnToPort(session_t& s);
+    // Death: half the zEnergy is lost (zEnergyMax stays), the running use and return end, health
+    // is full again and the player wakes at his port; everyone reads "NAME died".
+    void diePlayer(session_t& s);
+    // Moves the player to his port tile (or the nearest walkable tile within PORT_LANDING_RADIUS).
+    // False, with the player left where he is, when there is no room there.
+    bool moveToPort(session_t& s);
     void stepUsage(session_t& s, float dt);
     bool beginUsage(session_t& s);
     void completeUsage(session_t& s);

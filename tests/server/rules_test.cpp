@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/block_catalogue.h"
 #include "rules.h"
@@ -236,6 +238,51 @@ TEST(Rules, BoostAndPortDistance) {
     EXPECT_EQ(server::portRadius(port), 250u);
     port.portStone = DIAMOND_PORTSTONE;
     EXPECT_EQ(server::portRadius(port), 1750u);
+}
+
+TEST(Rules, DefenceAndDecayCarried) {
+    namespace server = zven::server;
+    defense_st broadsword{0, 8, 0, 0};
+    defense_st stray{IMMUNE, 0, IMMUNE, IMMUNE};
+    struct Absorb {
+        const char* what;
+        const defense_st* defense;
+        std::uint64_t decay;
+        int kind;
+        std::uint64_t left;
+    };
+    const Absorb absorbs[] = {
+        {"defence subtracts from its own kind", &broadsword, 18, ATTACK_DAMAGE, 10},
+        {"other kinds pass whole", &broadsword, 18, VENOM_DAMAGE, 18},
+        {"never below nothing", &broadsword, 5, ATTACK_DAMAGE, 0},
+        {"immune blocks even the largest decay", &stray, UINT64_MAX, BURNING_DAMAGE, 0},
+        {"no defence against attacks", &stray, 7, ATTACK_DAMAGE, 7},
+        {"a kind outside the table passes", &stray, 7, MAX_DAMAGE, 7},
+        {"a negative kind passes", &stray, 7, -1, 7},
+    };
+    for (const Absorb& c : absorbs) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server::absorbDecay(c.decay, *c.defense, c.kind), c.left);
+    }
+    struct Lost {
+        const char* what;
+        std::uint64_t carried, decay;
+        std::uint32_t lost;
+        std::uint64_t carriedAfter;
+    };
+    const Lost losses[] = {
+        {"a scratch is carried", 0, 5, 0, 5},
+        {"scratches add up to a point", 5, 5, 1, 0},
+        {"whole points and a rest", 3, 28, 3, 1},
+        {"nothing is nothing", 9, 0, 0, 9},
+        {"saturates instead of wrapping", 9, UINT64_MAX, UINT32_MAX, UINT64_MAX % 10},
+    };
+    for (const Lost& c : losses) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t carried = c.carried;
+        EXPECT_EQ(server::healthLost(c.decay, carried), c.lost);
+        EXPECT_EQ(carried, c.carriedAfter);
+    }
 }
 
 //-----------------------------------------------------------------------------
@@ -791,6 +838,58 @@ TEST(Game, BoostFollowsTheClientsRule) {
     t.h.pump();
     t.h.ticks(25);  // standing again fills by the time alone
     EXPECT_NEAR(t.alice().status.priv.boostTM, full - 1.5f, 1e-4f);
+}
+
+TEST(Game, HurtAndDeath) {
+    struct Case {
+        const char* what;
+        zint_t artifact;                // wielded, role warrior
+        std::vector<std::pair<std::uint64_t, int>> blows;  // decay, damage kind
+        std::uint16_t healthAfter;
+        std::uint64_t zEnergyAfter;     // from 101
+        bool died;
+    };
+    const Case cases[] = {
+        {"two scratches make a point", OLD_SMASHER, {{5, ATTACK_DAMAGE}, {5, ATTACK_DAMAGE}}, 4, 101, false},
+        {"the broadsword's defence", COBATINE_BROADSWORD, {{18, ATTACK_DAMAGE}}, 4, 101, false},
+        {"defence does not stop venom", COBATINE_BROADSWORD, {{28, VENOM_DAMAGE}}, 3, 101, false},
+        {"a knight's blow is death", OLD_SMASHER, {{52, ATTACK_DAMAGE}}, 5, 50, true},
+        {"no blow after death lands twice", OLD_SMASHER, {{49, GENERIC_DAMAGE}, {1, GENERIC_DAMAGE}}, 5, 50, true},
+    };
+    int index = 230;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(++index);
+        const std::int64_t portX = SPAWN_WORLD_X + 10;
+        t.start([&](zven::server::stored_player& p) {
+            p.artifact = c.artifact;
+            p.zEnergy = 101;
+            p.status.priv.portPosX = static_cast<std::uint8_t>(zven::server::tileOf(portX));
+        });
+        if (HasFatalFailure()) return;
+        zven::server::session_t* alice = t.h.server().findSession("alice");
+        ASSERT_NE(alice, nullptr);
+        int deaths = 0;
+        for (const auto& [decay, kind] : c.blows) deaths += t.h.server().hurtPlayer(*alice, decay, kind) ? 1 : 0;
+        t.h.ticks(1);
+        const Counted seenByAlice = collect(t.a, t.a.self().slot);
+        const Counted seenByBob = collect(t.b, t.a.self().slot);
+        EXPECT_EQ(alice->health, c.healthAfter);
+        EXPECT_EQ(alice->zEnergy, c.zEnergyAfter);
+        EXPECT_EQ(deaths, c.died ? 1 : 0);
+        ASSERT_TRUE(seenByBob.lastOwn.has_value()) << "bob sees the drop";
+        EXPECT_EQ(seenByBob.lastOwn->health, c.healthAfter);
+        if (c.died) {
+            EXPECT_DOUBLE_EQ(alice->worldX, static_cast<double>(portX) + 0.5) << "woke at the port";
+            EXPECT_EQ(seenByAlice.reloads, 1);
+            ASSERT_EQ(seenByBob.lines.size(), 1u);
+            EXPECT_EQ(seenByBob.lines[0], "alice died");
+        } else {
+            EXPECT_DOUBLE_EQ(alice->worldX, static_cast<double>(SPAWN_WORLD_X) + 0.5);
+            EXPECT_EQ(seenByAlice.reloads, 0);
+            EXPECT_TRUE(seenByBob.lines.empty());
+        }
+    }
 }
 
 }  // namespace
