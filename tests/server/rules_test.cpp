@@ -5,13 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bridge/block_catalogue.h"
 #include "rules.h"
-#include "server_harness.h"
+#include "game_fixture.h"
 #include "world.h"
 
 namespace {
@@ -289,65 +290,6 @@ TEST(Rules, DefenceAndDecayCarried) {
 // Played through bots
 //-----------------------------------------------------------------------------
 
-void paint(Harness& h, zint_t zone, std::int64_t cx, std::int64_t cy, int radius, zint_t floor, zint_t wall) {
-    for (std::int64_t x = cx - radius; x <= cx + radius; ++x)
-        for (std::int64_t y = cy - radius; y <= cy + radius; ++y) {
-            h.server().world().setBlock(zone, x, y, 0, floor);
-            h.server().world().setBlock(zone, x, y, 1, wall);
-        }
-}
-
-// A known player record in the middle of the spawn tile (field (−1, −1), tile (64, 64)).
-zven::server::stored_player playerAtSpawn(const char* name) {
-    zven::server::stored_player p;
-    p.name = name;
-    p.zone = OVERWORLD;
-    p.fldX = -1;
-    p.fldY = -1;
-    p.posX = 64.5f;
-    p.posY = 64.5f;
-    p.health = 5;
-    p.status.priv.portStone = NO_WALL;
-    p.status.priv.portZone = OVERWORLD;
-    p.status.priv.portFldX = -1;
-    p.status.priv.portFldY = -1;
-    p.status.priv.portPosX = 64;
-    p.status.priv.portPosY = 64;
-    return p;
-}
-
-struct Counted {
-    int blocks = 0, events = 0, criteria = 0, status = 0, reloads = 0;
-    std::vector<std::string> lines;
-    std::optional<status_t> lastStatus;
-    std::optional<truncated_entity_pk> lastOwn;
-};
-
-Counted collect(BotClient& bot, eint_t slot) {
-    Counted c;
-    for (const incoming_t& in : bot.drain(150)) {
-        if (in.kind != IN_MESSAGE) continue;
-        const server_message_t& m = in.message;
-        switch (m.type) {
-            case SM_BLOCK: ++c.blocks; break;
-            case SM_EVENT: c.events += m.event.subType == DECAY_EVENT ? 1 : 0; break;
-            case SM_CRITERION: ++c.criteria; break;
-            case SM_STATUS:
-                ++c.status;
-                c.lastStatus = m.status;
-                break;
-            case SM_STREAM: c.lines.emplace_back(m.stream); break;
-            case SM_ENTITY_RELOAD: ++c.reloads; [[fallthrough]];
-            case SM_ENTITY:
-            case SM_OWN_ENTITY:
-                if (m.entity.slot == slot) c.lastOwn = m.entity;
-                break;
-            default: break;
-        }
-    }
-    return c;
-}
-
 // One usage played out: the player holds the primary usage at the tile `relX` east for
 // `holdTicks`, lets go, and `afterTicks` more pass. Only the data differ between the cases.
 struct GameCase {
@@ -498,33 +440,6 @@ TEST(Game, UsagesMineAndPlace) {
 
 // A server with alice (and bob beside her, to see what others get) logged in; `prepare` edits
 // alice's stored record first. Spawn area painted walkable.
-struct Table {
-    Harness h;
-    BotClient a, b;
-    explicit Table(int index)
-        : h("127.0.50." + std::to_string(index)), a("127.0.51." + std::to_string(index)),
-          b("127.0.52." + std::to_string(index)) {}
-    void start(const std::function<void(zven::server::stored_player&)>& prepare) {
-        registerKey(h.identities(), "alice.zid", keyOf(1));
-        registerKey(h.identities(), "bob.zid", keyOf(2));
-        h.make();
-        paint(h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 6, SHALLAND_FLATGRASS, NO_WALL);
-        auto alice = playerAtSpawn("alice");
-        prepare(alice);
-        ASSERT_TRUE(h.server().store().writePlayer(alice));
-        auto bob = playerAtSpawn("bob");
-        bob.posY = 60.5f;
-        ASSERT_TRUE(h.server().store().writePlayer(bob));
-        h.aim(a);
-        h.aim(b);
-        ASSERT_EQ(h.login(a, "alice", keyOf(1)), zven::bot::LOGIN_OK);
-        ASSERT_EQ(h.login(b, "bob", keyOf(2)), zven::bot::LOGIN_OK);
-        a.drain(100);
-        b.drain(100);
-    }
-    const zven::server::session_t& alice() { return *h.server().findSession("alice"); }
-};
-
 TEST(Game, ArtifactChoice) {
     struct Case {
         const char* what;
