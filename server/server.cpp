@@ -504,6 +504,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
         if (sees(s, other->zone, other->fldX, other->fldY)) send(s, writeEntity(SM_ENTITY, entityOf(*other)));
         if (sees(*other, s.zone, s.fldX, s.fldY)) send(*other, arrival);
     }
+    showCreaturesTo(s);
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s joined", s.name);
     sendToAll(writeStream(line));
@@ -615,7 +616,9 @@ bool Server::beginUsage(session_t& s) {
     float seconds = 0;
     if (kind == USE_INTERACT) {
         const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
-        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
+        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
+            woollySheepAt(s.zone, tileX, tileY) == nullptr)
+            return false;
     } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return false;
@@ -702,6 +705,7 @@ bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::
 }
 
 void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
+    if (shearSheep(s, tileX, tileY)) return;  // a sheep stands in front of the wall
     const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
     if (const zint_t lit = litLamp(wall); lit != 0) {
         setRuleBlock(s.zone, tileX, tileY, 1, lit);
@@ -1018,6 +1022,7 @@ void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX,
         if (sawQ && !seesQ) send(s, writeRemoveEntity(q->slot));
         if (!sawQ && seesQ) send(s, writeEntity(SM_ENTITY, entityOf(*q)));
     }
+    creaturesAfterViewerMoved(s, oldZone, oldX, oldY);
 }
 
 void Server::tick() {
@@ -1031,6 +1036,7 @@ void Server::tick() {
         stepUsage(*s, static_cast<float>(dt));
         stepTimers(*s, static_cast<float>(dt));
     }
+    stepCreatures(dt);
     for (auto& s : sessions_) {
         if (s->closed || !s->changed) continue;
         broadcastEntity(*s, SM_ENTITY);
@@ -1051,6 +1057,7 @@ void Server::tick() {
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
     sweep();
+    sweepCreatures();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
 }

@@ -16,12 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "creatures.h"
 #include "identity_registry.h"
 #include "options.h"
 #include "rules.h"
@@ -152,6 +154,32 @@ public:
     // blow killed him.
     bool hurtPlayer(session_t& s, std::uint64_t decay, int damageKind);
     std::uint8_t hour() const noexcept;
+
+    // Creatures (creatures.cpp). A creature_t pointer stays valid until the end of the tick it was
+    // taken in; keep the slot across ticks and ask again.
+    // The living creature in `slot`, or null.
+    creature_t* creatureAt(eint_t slot);
+    // Calls `visit` for every living creature of `zone` whose centre lies within `radius` tiles of
+    // (worldX, worldY). The visitor may hurt or kill creatures; it may not spawn any.
+    void forCreaturesNear(std::uint8_t zone, double worldX, double worldY, double radius,
+                          const std::function<void(creature_t&)>& visit);
+    // Deals `decay` of kind `damageKind` (damage_e) to a creature: the type's defence absorbs its
+    // share, a type that takes knockback is pushed by (pushX, pushY) tiles (walls stop it unless it
+    // has noClip), and the lower health reaches its viewers at once. At 0 it dies: it is removed
+    // (message 3), its pool gets the room back, and an attacking player gets its kill criterion +1
+    // (message 9) and its zEnergy. True when this blow killed it. Types that cannot be damaged
+    // (maxHealth 0 or below) ignore it.
+    bool hurtCreature(creature_t& c, std::uint64_t decay, int damageKind, session_t* attacker, float pushX,
+                      float pushY);
+    // Puts a creature of `type` at a world position (the zone's own tiles) when its pool has room
+    // and a slot is free; its viewers get it at once. The slot, or -1.
+    eint_t spawnCreature(zint_t type, std::uint8_t zone, double worldX, double worldY);
+    // Living creatures, and those counted against `pool`.
+    std::size_t creatureCount() const noexcept;
+    std::uint16_t poolCount(const entityPool_t* pool) const;
+    // Whether creatures spawn near players on their own (on by default; the tests place their own).
+    void setSpawning(bool on) noexcept { creatures_.spawning = on; }
+
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
 
     // Writes one log line (UTC time stamp, "[zven-server]" tag) to standard output.
@@ -200,6 +228,25 @@ private:
     void fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
     void everySecond(steady::time_point now);
 
+    // Creatures (creatures.cpp).
+    void stepCreatures(double dt);
+    void spawnRound();
+    void behave(creature_t& c, double dt);
+    void moveCreature(creature_t& c, double dt);
+    bool creatureMayStep(const creature_t& c, std::int64_t tileX, std::int64_t tileY);
+    void pushCreature(creature_t& c, float pushX, float pushY);
+    void fileCreature(creature_t& c);
+    void creatureFieldChanged(creature_t& c, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    void broadcastCreature(creature_t& c);
+    void removeCreature(creature_t& c);
+    void sweepCreatures();
+    void showCreaturesTo(session_t& s);
+    void creaturesAfterViewerMoved(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    truncated_entity_pk entityOf(const creature_t& c) const;
+    creature_t* woollySheepAt(std::uint8_t zone, std::int64_t tileX, std::int64_t tileY);
+    bool shearSheep(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void collectWisp(creature_t& wisp);
+
     truncated_entity_pk entityOf(const session_t& s) const;
     void send(const session_t& s, const message_t& m);
     void sendToAll(const message_t& m);
@@ -239,6 +286,7 @@ private:
     rate_limit refusalLog_{};
     rate_limit handshakes_{};  // requests answered or looked up, all addresses together
     server_counters counters_;
+    creature_table creatures_;
 };
 
 // Text form of an address ("127.0.0.1:38652", "[::1]:38652") for the log.
