@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "bridge/block_catalogue.h"
 #include "rules.h"
@@ -125,6 +126,11 @@ std::size_t Server::creatureCount() const noexcept {
         std::count_if(creatures_.all.begin(), creatures_.all.end(), [](const auto& c) { return c->alive; }));
 }
 
+std::uint16_t Server::poolLimit(const entityPool_t* pool) const noexcept {
+    if (pool == nullptr) return 0;
+    return static_cast<std::uint16_t>(std::min<unsigned>(65535u, pool->limit * creatures_.poolFactor));
+}
+
 std::uint16_t Server::poolCount(const entityPool_t* pool) const {
     auto found = creatures_.poolCount.find(pool);
     return found != creatures_.poolCount.end() ? found->second : 0;
@@ -165,7 +171,7 @@ eint_t Server::spawnCreature(zint_t type, std::uint8_t zone, double worldX, doub
     const entityPool_t* pool = creaturePool(type);
     if (pool == nullptr || zone > CAVERN || !std::isfinite(worldX) || !std::isfinite(worldY)) return -1;
     std::uint16_t& count = creatures_.poolCount[pool];
-    if (count >= pool->limit) return -1;
+    if (count >= poolLimit(pool)) return -1;
     const eint_t slot = takeSlot();
     if (slot < 0) return -1;
     ++count;
@@ -411,15 +417,20 @@ void Server::moveCreature(creature_t& c, double dt) {
 
 void Server::behave(creature_t& c, double dt) {
     const entity_st& t = entityType[c.type];
+    static constexpr float D = 0.70710678f;
+    static constexpr float HEADINGS[8][2] = {{1, 0}, {D, D}, {0, 1}, {-D, D}, {-1, 0}, {-D, -D}, {0, -1}, {D, -D}};
+    // Towards a point along the nearest of the eight headings: the heading changes (and goes out
+    // to the viewers) only when the point moves into another eighth of the circle, not every tick.
     auto headFor = [&](double x, double y) {
         const double dx = x - c.worldX, dy = y - c.worldY;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (length < 1e-6) {
+        if (dx * dx + dy * dy < 1e-12) {
             c.headX = c.headY = 0;
             return;
         }
-        c.headX = static_cast<float>(dx / length);
-        c.headY = static_cast<float>(dy / length);
+        const double eighths = std::atan2(dy, dx) / (std::numbers::pi / 4.0);
+        const int h = (static_cast<int>(std::lround(eighths)) % 8 + 8) % 8;
+        c.headX = HEADINGS[h][0];
+        c.headY = HEADINGS[h][1];
     };
     auto wander = [&] {
         if (--c.wanderTicks > 0) return;
@@ -432,8 +443,6 @@ void Server::behave(creature_t& c, double dt) {
             c.headX = c.headY = 0;
             return;
         }
-        static constexpr float D = 0.70710678f;
-        static constexpr float HEADINGS[8][2] = {{1, 0}, {D, D}, {0, 1}, {-D, D}, {-1, 0}, {-D, -D}, {0, -1}, {D, -D}};
         c.headX = HEADINGS[h][0];
         c.headY = HEADINGS[h][1];
     };
@@ -549,7 +558,7 @@ void Server::spawnRound() {
             std::size_t count = 0;
             for (zint_t type : SPAWNING_TYPES) {
                 const entityPool_t* pool = creaturePool(type);
-                if (pool != nullptr && livesIn(type, s->zone, biome) && poolCount(pool) < pool->limit)
+                if (pool != nullptr && livesIn(type, s->zone, biome) && poolCount(pool) < poolLimit(pool))
                     fitting[count++] = type;
             }
             if (count == 0) continue;
@@ -563,7 +572,7 @@ void Server::spawnRound() {
     const std::size_t existing = creatures_.all.size();
     for (std::size_t i = 0; i < existing && strays != nullptr; ++i) {
         creature_t& boss = *creatures_.all[i];
-        if (!boss.alive || boss.type != VOENIX || poolCount(strays) >= strays->limit) continue;
+        if (!boss.alive || boss.type != VOENIX || poolCount(strays) >= poolLimit(strays)) continue;
         if (creatures_.viewed.count({boss.zone, boss.fldX, boss.fldY}) == 0) continue;
         // The table holds pointers, so the boss stays where it is while the table grows.
         creature_t* stray = creatureAt(spawnCreature(LAVA_STRAY, boss.zone, boss.worldX, boss.worldY));

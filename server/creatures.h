@@ -102,6 +102,7 @@ struct creature_table {
     std::unordered_set<field_key, field_key_hash> viewed;
     std::uint32_t nextSerial = 1;
     bool spawning = true;
+    unsigned poolFactor = 1;
     bool anyDead = false;
     std::mt19937_64 random{0x7a56e2c0ffeeULL};
 };

@@ -12,6 +12,7 @@
 // (MAX_PENDING, 5 s each), keys per name (identity_registry.h), cached fields (world.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -179,6 +180,10 @@ public:
     std::uint16_t poolCount(const entityPool_t* pool) const;
     // Whether creatures spawn near players on their own (on by default; the tests place their own).
     void setSpawning(bool on) noexcept { creatures_.spawning = on; }
+    // The limit a pool holds: its catalogue limit times the pool factor (1 in play; a load
+    // measurement raises it to put more creatures into the world than play ever has).
+    std::uint16_t poolLimit(const entityPool_t* pool) const noexcept;
+    void setPoolFactor(unsigned factor) noexcept { creatures_.poolFactor = std::clamp(factor, 1u, 100u); }
 
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
 

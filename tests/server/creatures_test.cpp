@@ -380,15 +380,18 @@ TEST(Creatures, Knockback) {
 TEST(Creatures, PoolLimitsHoldForPlacedCreatures) {
     struct Case {
         zint_t type;
+        unsigned factor;  // the load measurements' pool factor, 1 in play
         int limit;
     };
-    const Case cases[] = {{SHALLAND_SNAIL, 15}, {VOENIX, 1}, {LAVA_STRAY, 10}, {SHEEP, server::SHEEP_LIMIT}};
+    const Case cases[] = {{SHALLAND_SNAIL, 1, 15}, {VOENIX, 1, 1},  {LAVA_STRAY, 1, 10},
+                          {SHEEP, 1, server::SHEEP_LIMIT}, {VOENIX, 3, 3}, {SHALLAND_SNAIL, 2, 30}};
     int index = 40;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " factor " << c.factor);
         Quiet t(++index);
         t.begin();
         if (HasFatalFailure()) return;
+        t.srv().setPoolFactor(c.factor);
         std::vector<eint_t> slots;
         for (int i = 0; i < c.limit + 5; ++i) {
             const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + 5, ALICE_Y + (i % 5));
