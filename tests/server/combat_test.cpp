@@ -376,12 +376,27 @@ TEST(CombatGame, ProjectileEntersAndLeavesWindows) {
     const Seen stays = watch(t.a, slot);
     EXPECT_EQ(stays.updates, 1) << "alice got it at the shot only; field 0 stays in her window";
     EXPECT_EQ(stays.removals, 0);
+    // Dave joins a field east and south of it while it flies: his window holds it, so he gets it
+    // at once.
+    server::stored_player late = playerAtSpawn("dave");
+    late.fldX = 1;
+    late.fldY = -2;
+    ASSERT_TRUE(t.h.server().store().writePlayer(late));
+    registerKey(t.h.identities(), "dave.zid", keyOf(4));
+    BotClient d(Table::address(71, 121));
+    t.h.aim(d);
+    ASSERT_EQ(t.h.login(d, "dave", keyOf(4)), zven::bot::LOGIN_OK);
+    const Seen joined = watch(d, slot);
+    ASSERT_EQ(joined.updates, 1);
+    EXPECT_EQ(joined.last->fldX, 0);
+    EXPECT_NEAR(joined.last->posX, t.h.server().projectileAt(slot)->worldX, 1e-3);
     // Field 1 starts 129.5 tiles from the start: after 2 s at 16 tiles a second it is at 30.5,
     // still in field 0, and dissipates there, seen by both.
     const int lifetime = static_cast<int>(std::lround(entityType[FLAME].despawnTM * 50));
     EXPECT_EQ(ticksUntilEnded(t.h, slot, 200), lifetime - enters);
     EXPECT_EQ(watch(c, slot).removals, 1);
     EXPECT_EQ(watch(t.a, slot).removals, 1);
+    EXPECT_EQ(watch(d, slot).removals, 1);
 }
 
 TEST(CombatGame, PoolLimitAndBadLaunches) {
