@@ -505,6 +505,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
         if (sees(*other, s.zone, s.fldX, s.fldY)) send(*other, arrival);
     }
     showCreaturesTo(s);
+    showProjectiles(s, true, s.zone, s.fldX, s.fldY);
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s joined", s.name);
     sendToAll(writeStream(line));
@@ -609,12 +610,16 @@ bool Server::beginUsage(session_t& s) {
     if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
     const std::int64_t tileX = floorTile(s.worldX + s.useRelX), tileY = floorTile(s.worldY + s.useRelY);
     const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
+    const bool weapon = kind == USE_SLICE || kind == USE_SHOOT;  // the aim is a direction, not a tile
     const float reach = kind == USE_INTERACT ? INTERACT_REACH : u->range;
-    if (std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
-    if (u != nullptr && s.zEnergy < u->cost) return false;
+    if (!weapon && std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
+    if (u != nullptr && s.zEnergy < u->cost && !(kind == USE_SHOOT && paysWithArrow(s.role, s.artifact, s.status.priv.arrows)))
+        return false;
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
     float seconds = 0;
-    if (kind == USE_INTERACT) {
+    if (weapon) {
+        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
+    } else if (kind == USE_INTERACT) {
         const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
         if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
             woollySheepAt(s.zone, tileX, tileY) == nullptr)
@@ -662,6 +667,10 @@ void Server::completeUsage(session_t& s) {
         return;
     }
     const usage_st* u = usageOf(s.role, s.artifact, used);
+    if ((kind == USE_SLICE || kind == USE_SHOOT) && u != nullptr) {
+        fight(s, kind, *u);
+        return;
+    }
     if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
     // The tile may have changed while the use ran (another player, a placement): check again.
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
@@ -1023,6 +1032,7 @@ void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX,
         if (!sawQ && seesQ) send(s, writeEntity(SM_ENTITY, entityOf(*q)));
     }
     creaturesAfterViewerMoved(s, oldZone, oldX, oldY);
+    showProjectiles(s, false, oldZone, oldX, oldY);
 }
 
 void Server::tick() {
@@ -1037,6 +1047,7 @@ void Server::tick() {
         stepTimers(*s, static_cast<float>(dt));
     }
     stepCreatures(dt);
+    stepProjectiles(dt);
     for (auto& s : sessions_) {
         if (s->closed || !s->changed) continue;
         broadcastEntity(*s, SM_ENTITY);

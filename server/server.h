@@ -22,8 +22,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "combat.h"
 #include "creatures.h"
 #include "identity_registry.h"
 #include "options.h"
@@ -154,6 +156,18 @@ public:
     // reaches everyone who sees him in this tick. At 0 health he dies (diePlayer). True when this
     // blow killed him.
     bool hurtPlayer(session_t& s, std::uint64_t decay, int damageKind);
+    // Launches a projectile of `type` (a type of the projectile pool) from a world position
+    // along (dirX, dirY): it gets its own slot, flies at its type's speed from this tick on, is
+    // stopped by walls unless its type has noClip, passes through `pierce` entities (at least one,
+    // at most MAX_PIERCE) dealing `decay` and the effect to each, and dissipates after its type's
+    // despawnTM. One shot by a player (fromPlayer) hits creatures, one shot by a creature hits
+    // players; the shooter itself is never hit. Viewers get it (4) and the type's shoot event
+    // (22). Returns its slot, or -1 when the pool or the slots are full or the type shoots nothing.
+    eint_t launchProjectile(zint_t type, std::uint8_t zone, double worldX, double worldY, float dirX, float dirY,
+                            std::uint64_t decay, int pierce, int effect, float effectSeconds, eint_t shooterSlot,
+                            bool fromPlayer);
+    std::size_t projectileCount() const noexcept;
+    const projectile_t* projectileAt(eint_t slot) const noexcept;
     std::uint8_t hour() const noexcept;
 
     // Creatures (creatures.cpp). A creature_t pointer stays valid until the end of the tick it was
@@ -212,6 +226,16 @@ private:
     bool beginUsage(session_t& s);
     void completeUsage(session_t& s);
     void stepTimers(session_t& s, float dt);
+    // Combat (combat.cpp): the end of a sword's or a shooter's use, and the projectiles' flight.
+    void fight(session_t& s, usage_kind_e kind, const usage_st& u);
+    void stepProjectiles(double dt);
+    void flyProjectile(std::size_t index, double dt);
+    void strike(const projectile_t& shot, eint_t target);
+    void endProjectile(projectile_t& p);
+    // Tells a player who arrives, or whose window moved from (oldZone, oldX, oldY), about the
+    // projectiles that entered or left his window.
+    void showProjectiles(session_t& s, bool arriving, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    truncated_entity_pk entityOf(const projectile_t& p) const;
     void cancelUsage(session_t& s);
     void sendToViewers(std::uint8_t zone, std::int32_t fldX, std::int32_t fldY, const message_t& m);
     void blockChanged(const block_l& change);
@@ -280,6 +304,8 @@ private:
         auto operator<=>(const timer_key&) const = default;
     };
     std::map<timer_key, stored_timer> timers_;
+    std::vector<projectile_t> projectiles_;  // at most the projectile pool's limit live
+    std::vector<std::pair<double, eint_t>> hitScratch_;  // a shot's candidates in one tick
     std::multimap<std::int64_t, timer_key> timerQueue_;
     bool timersDirty_ = false;
     std::int64_t gameMillis_ = 0;  // game time; whole ticks of 20 ms, so hours turn exactly
