@@ -501,7 +501,10 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     const message_t arrival = writeEntity(SM_ENTITY, entityOf(s));
     for (auto& other : sessions_) {
         if (other.get() == &s || other->closed) continue;
-        if (sees(s, other->zone, other->fldX, other->fldY)) send(s, writeEntity(SM_ENTITY, entityOf(*other)));
+        if (sees(s, other->zone, other->fldX, other->fldY)) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*other)));
+            sendEffectsTo(s, other->slot);
+        }
         if (sees(*other, s.zone, s.fldX, s.fldY)) send(*other, arrival);
     }
     char line[STREAM_LINE_SZ];
@@ -682,7 +685,10 @@ void Server::completeUsage(session_t& s) {
             ++s.criteria[criterionSL];
             send(s, writeCriterion(criterionSL, s.criteria[criterionSL]));
         }
-        gainZEnergy(s, block[layer][mined].zEnergy);
+        std::uint64_t gain = block[layer][mined].zEnergy;
+        if (hasEffect(s.slot, ENCHANTED_HARVEST))
+            gain = gain > UINT64_MAX / ENCHANTED_HARVEST_FACTOR ? UINT64_MAX : gain * ENCHANTED_HARVEST_FACTOR;
+        gainZEnergy(s, gain);
     } else {
         const zint_t represent = u->sub.place.represent;
         const int layer = u->sub.place.layer;
@@ -850,7 +856,9 @@ bool Server::moveToPort(session_t& s) {
 
 bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
     if (s.closed || s.health == 0) return false;
-    if (validArtifact(s.role, s.artifact)) decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
+    // A shattered player's defence absorbs nothing.
+    if (validArtifact(s.role, s.artifact) && !hasEffect(s.slot, SHATTERED))
+        decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
     const std::uint32_t lost = healthLost(decay, s.decayCarried);
     if (lost == 0) return false;
     s.health = static_cast<std::uint16_t>(lost >= s.health ? 0 : s.health - lost);
@@ -863,6 +871,7 @@ bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
 void Server::diePlayer(session_t& s) {
     priv_player_t& p = s.status.priv;
     cancelUsage(s);
+    clearEffects(s.slot);
     p.portTM = 0;
     s.zEnergy /= 2;
     s.health = static_cast<std::uint16_t>(maxPlayerHealth());
@@ -897,6 +906,7 @@ void Server::endSession(session_t& s, bool tellPlayer, const char* why) {
         if (!q->closed && sees(*q, s.zone, s.fldX, s.fldY)) send(*q, gone);
     leftPlayers_[std::string(s.name)] = snapshot(s);
     byAddress_.erase(s.addrKey);
+    effects_.erase(s.slot);  // effects end with the session; the slot may go to someone else
     if (s.slot >= 0 && s.slot < MAX_ENTITY) slotUsed_[s.slot] = false;
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s left", s.name);
@@ -1011,12 +1021,18 @@ void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX,
         const bool before = inWindow(q->zone, q->fldX, q->fldY, oldZone, oldX, oldY);
         const bool after = sees(*q, s.zone, s.fldX, s.fldY);
         if (before && !after) send(*q, gone);
-        if (!before && after) send(*q, here);
+        if (!before && after) {
+            send(*q, here);
+            sendEffectsTo(*q, s.slot);
+        }
         // What s sees of q.
         const bool sawQ = inWindow(oldZone, oldX, oldY, q->zone, q->fldX, q->fldY);
         const bool seesQ = sees(s, q->zone, q->fldX, q->fldY);
         if (sawQ && !seesQ) send(s, writeRemoveEntity(q->slot));
-        if (!sawQ && seesQ) send(s, writeEntity(SM_ENTITY, entityOf(*q)));
+        if (!sawQ && seesQ) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*q)));
+            sendEffectsTo(s, q->slot);
+        }
     }
 }
 
@@ -1031,6 +1047,7 @@ void Server::tick() {
         stepUsage(*s, static_cast<float>(dt));
         stepTimers(*s, static_cast<float>(dt));
     }
+    stepEffects();
     for (auto& s : sessions_) {
         if (s->closed || !s->changed) continue;
         broadcastEntity(*s, SM_ENTITY);
