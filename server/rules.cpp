@@ -41,7 +41,7 @@ usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_
     if (!validChoice(roleSL, artifactSL) || usageSL != PRIMARY_USAGE) return USE_NOTHING;
     const artifact_st& a = artifact[roleSL][artifactSL];
     if (isMinerText(a.desc)) return USE_MINE;
-    if (roleSL == EXPLORER && artifactSL == IRON_KEY) return USE_NOTHING;  // opens, never places
+    if (roleSL == EXPLORER && artifactSL == IRON_KEY) return USE_OPEN;  // opens, never places
     if (isPlacingText(a.desc) && a.primary.sub.place.represent != 0 && a.primary.sub.place.layer <= 1)
         return USE_PLACE;
     return USE_NOTHING;

@@ -619,6 +619,9 @@ bool Server::beginUsage(session_t& s) {
     if (kind == USE_INTERACT) {
         const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
         if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
+    } else if (kind == USE_OPEN) {
+        if (!opensLootbox(u->sub.lootBox, wall)) return false;
+        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
     } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return false;
@@ -665,6 +668,12 @@ void Server::completeUsage(session_t& s) {
     if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
     // The tile may have changed while the use ran (another player, a placement): check again.
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    if (kind == USE_OPEN) {
+        if (!opensLootbox(u->sub.lootBox, wall)) return;
+        s.zEnergy -= u->cost;
+        openLootbox(s, tileX, tileY);
+        return;
+    }
     if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return;
@@ -740,6 +749,7 @@ bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY,
     if (!world_.setBlock(zone, worldX, worldY, layer, id, &change)) return false;
     blockChanged(change);
     noteTimer(zone, worldX, worldY, layer, id);
+    if (layer == 1) powerAround(zone, worldX, worldY, id);
     return true;
 }
 
@@ -934,6 +944,7 @@ void Server::move(session_t& s, double dt) {
         ny = static_cast<float>(ty) / length;
     }
     std::int64_t tileX = floorTile(s.worldX), tileY = floorTile(s.worldY);
+    const std::int64_t startX = tileX, startY = tileY;
     const float speed = entityType[PLAYER].speed * world_.friction(s.zone, tileX, tileY);
     float movedX = 0, movedY = 0;
     // Axis by axis, so a player slides along a wall instead of sticking to it. A player inside a
@@ -984,6 +995,9 @@ void Server::move(session_t& s, double dt) {
         jumpZone(s, block[1][wall].sub.portal.destination);
     else
         s.onPortal = portal;
+    // A trap fires once per step onto its tile, not for every tick spent standing there.
+    // (A portal tile is no trap, and only a portal moves the player here.)
+    if ((tileX != startX || tileY != startY) && !portal) stepOnto(s, tileX, tileY);
 }
 
 void Server::jumpZone(session_t& s, zint_t destination) {

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "block_behaviour.h"
 #include "effects.h"
 #include "identity_registry.h"
 #include "options.h"
@@ -209,6 +210,11 @@ private:
     bool effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) const;
     bool effectBase(eint_t slot, int effect) const;
     void sendEffectsTo(const session_t& viewer, eint_t slot);
+    // Block behaviour (block_behaviour.cpp): a player stepping onto a tile (traps), a key's use on
+    // its lootbox, and the power a battery carries along wires after a wall changed at (x, y).
+    void stepOnto(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void openLootbox(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void powerAround(zint_t zone, std::int64_t x, std::int64_t y, zint_t placed);
     void endSession(session_t& s, bool tellPlayer, const char* why);
     void sweep();
 
