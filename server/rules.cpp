@@ -52,7 +52,7 @@ usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_
         const bool flies = projectile < MAX_ENTITY_TYPE && entityType[projectile].pool == &ProjectilePool;
         return flies ? USE_SHOOT : USE_NOTHING;
     }
-    if (roleSL == EXPLORER && artifactSL == IRON_KEY) return USE_NOTHING;  // opens, never places
+    if (roleSL == EXPLORER && artifactSL == IRON_KEY) return USE_OPEN;  // opens, never places
     if (isPlacingText(a.desc) && a.primary.sub.place.represent != 0 && a.primary.sub.place.layer <= 1)
         return USE_PLACE;
     return USE_NOTHING;

@@ -501,7 +501,10 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     const message_t arrival = writeEntity(SM_ENTITY, entityOf(s));
     for (auto& other : sessions_) {
         if (other.get() == &s || other->closed) continue;
-        if (sees(s, other->zone, other->fldX, other->fldY)) send(s, writeEntity(SM_ENTITY, entityOf(*other)));
+        if (sees(s, other->zone, other->fldX, other->fldY)) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*other)));
+            sendEffectsTo(s, other->slot);
+        }
         if (sees(*other, s.zone, s.fldX, s.fldY)) send(*other, arrival);
     }
     showCreaturesTo(s);
@@ -624,6 +627,9 @@ bool Server::beginUsage(session_t& s) {
         if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
             woollySheepAt(s.zone, tileX, tileY) == nullptr)
             return false;
+    } else if (kind == USE_OPEN) {
+        if (!opensLootbox(u->sub.lootBox, wall)) return false;
+        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
     } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return false;
@@ -674,6 +680,12 @@ void Server::completeUsage(session_t& s) {
     if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
     // The tile may have changed while the use ran (another player, a placement): check again.
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    if (kind == USE_OPEN) {
+        if (!opensLootbox(u->sub.lootBox, wall)) return;
+        s.zEnergy -= u->cost;
+        openLootbox(s, tileX, tileY);
+        return;
+    }
     if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return;
@@ -694,7 +706,10 @@ void Server::completeUsage(session_t& s) {
             ++s.criteria[criterionSL];
             send(s, writeCriterion(criterionSL, s.criteria[criterionSL]));
         }
-        gainZEnergy(s, block[layer][mined].zEnergy);
+        std::uint64_t gain = block[layer][mined].zEnergy;
+        if (hasEffect(s.slot, ENCHANTED_HARVEST))
+            gain = gain > UINT64_MAX / ENCHANTED_HARVEST_FACTOR ? UINT64_MAX : gain * ENCHANTED_HARVEST_FACTOR;
+        gainZEnergy(s, gain);
     } else {
         const zint_t represent = u->sub.place.represent;
         const int layer = u->sub.place.layer;
@@ -747,6 +762,7 @@ bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY,
     if (!world_.setBlock(zone, worldX, worldY, layer, id, &change)) return false;
     blockChanged(change);
     noteTimer(zone, worldX, worldY, layer, id);
+    if (layer == 1) powerAround(zone, worldX, worldY, id);
     return true;
 }
 
@@ -863,7 +879,9 @@ bool Server::moveToPort(session_t& s) {
 
 bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
     if (s.closed || s.health == 0) return false;
-    if (validArtifact(s.role, s.artifact)) decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
+    // A shattered player's defence absorbs nothing.
+    if (validArtifact(s.role, s.artifact) && !hasEffect(s.slot, SHATTERED))
+        decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
     const std::uint32_t lost = healthLost(decay, s.decayCarried);
     if (lost == 0) return false;
     s.health = static_cast<std::uint16_t>(lost >= s.health ? 0 : s.health - lost);
@@ -876,6 +894,7 @@ bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
 void Server::diePlayer(session_t& s) {
     priv_player_t& p = s.status.priv;
     cancelUsage(s);
+    clearEffects(s.slot);
     p.portTM = 0;
     s.zEnergy /= 2;
     s.health = static_cast<std::uint16_t>(maxPlayerHealth());
@@ -910,6 +929,7 @@ void Server::endSession(session_t& s, bool tellPlayer, const char* why) {
         if (!q->closed && sees(*q, s.zone, s.fldX, s.fldY)) send(*q, gone);
     leftPlayers_[std::string(s.name)] = snapshot(s);
     byAddress_.erase(s.addrKey);
+    effects_.erase(s.slot);  // effects end with the session; the slot may go to someone else
     if (s.slot >= 0 && s.slot < MAX_ENTITY) slotUsed_[s.slot] = false;
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s left", s.name);
@@ -937,6 +957,7 @@ void Server::move(session_t& s, double dt) {
         ny = static_cast<float>(ty) / length;
     }
     std::int64_t tileX = floorTile(s.worldX), tileY = floorTile(s.worldY);
+    const std::int64_t startX = tileX, startY = tileY;
     const float speed = entityType[PLAYER].speed * world_.friction(s.zone, tileX, tileY);
     float movedX = 0, movedY = 0;
     // Axis by axis, so a player slides along a wall instead of sticking to it. A player inside a
@@ -987,6 +1008,9 @@ void Server::move(session_t& s, double dt) {
         jumpZone(s, block[1][wall].sub.portal.destination);
     else
         s.onPortal = portal;
+    // A trap fires once per step onto its tile, not for every tick spent standing there.
+    // (A portal tile is no trap, and only a portal moves the player here.)
+    if ((tileX != startX || tileY != startY) && !portal) stepOnto(s, tileX, tileY);
 }
 
 void Server::jumpZone(session_t& s, zint_t destination) {
@@ -1024,12 +1048,18 @@ void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX,
         const bool before = inWindow(q->zone, q->fldX, q->fldY, oldZone, oldX, oldY);
         const bool after = sees(*q, s.zone, s.fldX, s.fldY);
         if (before && !after) send(*q, gone);
-        if (!before && after) send(*q, here);
+        if (!before && after) {
+            send(*q, here);
+            sendEffectsTo(*q, s.slot);
+        }
         // What s sees of q.
         const bool sawQ = inWindow(oldZone, oldX, oldY, q->zone, q->fldX, q->fldY);
         const bool seesQ = sees(s, q->zone, q->fldX, q->fldY);
         if (sawQ && !seesQ) send(s, writeRemoveEntity(q->slot));
-        if (!sawQ && seesQ) send(s, writeEntity(SM_ENTITY, entityOf(*q)));
+        if (!sawQ && seesQ) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*q)));
+            sendEffectsTo(s, q->slot);
+        }
     }
     creaturesAfterViewerMoved(s, oldZone, oldX, oldY);
     showProjectiles(s, false, oldZone, oldX, oldY);
@@ -1048,6 +1078,7 @@ void Server::tick() {
     }
     stepCreatures(dt);
     stepProjectiles(dt);
+    stepEffects();
     for (auto& s : sessions_) {
         if (s->closed || !s->changed) continue;
         broadcastEntity(*s, SM_ENTITY);

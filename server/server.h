@@ -25,8 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "block_behaviour.h"
 #include "combat.h"
 #include "creatures.h"
+#include "effects.h"
 #include "identity_registry.h"
 #include "options.h"
 #include "rules.h"
@@ -168,6 +170,15 @@ public:
                             bool fromPlayer);
     std::size_t projectileCount() const noexcept;
     const projectile_t* projectileAt(eint_t slot) const noexcept;
+    // Effects (effects.cpp). Starts effect `effect` on the entity in `slot` for `seconds` (the
+    // longer of this and what still runs stands) and tells the entity's viewers (13); nothing for
+    // a slot without an entity, an effect outside the table or a duration not above 0.
+    void inflictEffect(eint_t slot, int effect, float seconds);
+    // Ends every effect timer of the slot; viewers of an entity still present get 13 with 0.
+    void clearEffects(eint_t slot);
+    // Whether the effect is present: its timer runs or (players) its bound block is near, and no
+    // effect along its dominator chain is present.
+    bool hasEffect(eint_t slot, int effect) const;
     std::uint8_t hour() const noexcept;
 
     // Creatures (creatures.cpp). A creature_t pointer stays valid until the end of the tick it was
@@ -248,6 +259,19 @@ private:
     static int maxPlayerHealth();
     bool portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const;
     void relayStream(session_t& s, const char* text);
+    // Effects (effects.cpp): the timers' tick, where an entity's viewers are, what a timer alone
+    // or a bound block grants before dominance, and the running timers for a new viewer.
+    void stepEffects();
+    session_t* sessionBySlot(eint_t slot);
+    const session_t* sessionBySlot(eint_t slot) const;
+    bool effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) const;
+    bool effectBase(eint_t slot, int effect) const;
+    void sendEffectsTo(const session_t& viewer, eint_t slot);
+    // Block behaviour (block_behaviour.cpp): a player stepping onto a tile (traps), a key's use on
+    // its lootbox, and the power a battery carries along wires after a wall changed at (x, y).
+    void stepOnto(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void openLootbox(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void powerAround(zint_t zone, std::int64_t x, std::int64_t y, zint_t placed);
     void endSession(session_t& s, bool tellPlayer, const char* why);
     void sweep();
 
@@ -308,6 +332,15 @@ private:
     std::vector<std::pair<double, eint_t>> hitScratch_;  // a shot's candidates in one tick
     std::multimap<std::int64_t, timer_key> timerQueue_;
     bool timersDirty_ = false;
+    // Effect timers by entity slot; only entities with a running timer have an entry, so the
+    // table is bounded by the slots (MAX_ENTITY).
+    std::unordered_map<eint_t, effect_timers> effects_;
+    struct effect_action {
+        eint_t slot;
+        int heal;
+        std::array<std::uint64_t, MAX_DAMAGE> decay;
+    };
+    std::vector<effect_action> effectScratch_;
     std::int64_t gameMillis_ = 0;  // game time; whole ticks of 20 ms, so hours turn exactly
     std::uint8_t lastHour_ = 0;
     bool clockDirty_ = false;

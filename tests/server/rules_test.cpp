@@ -41,7 +41,7 @@ TEST(Rules, UsageKinds) {
         {"wrench", ENGINEER, IRON_WRENCH, PRIMARY_USAGE, server::USE_MINE},
         {"sword slices, never places", WARRIOR, BRONZE_SHORTSWORD, PRIMARY_USAGE, server::USE_SLICE},
         {"star shoots, never places", WARRIOR, ALUMINIUM_STAR_ARTIFACT, PRIMARY_USAGE, server::USE_SHOOT},
-        {"iron key opens, never places", EXPLORER, IRON_KEY, PRIMARY_USAGE, server::USE_NOTHING},
+        {"iron key opens, never places", EXPLORER, IRON_KEY, PRIMARY_USAGE, server::USE_OPEN},
         {"raft without place data", EXPLORER, SEQUOIA_RAFT_ARTIFACT, PRIMARY_USAGE, server::USE_NOTHING},
         {"placeable wall", BUILDER, SHALLAND_WALL_ARTIFACT, PRIMARY_USAGE, server::USE_PLACE},
         {"placeable floor", BUILDER, SHALLAND_FLOOR_ARTIFACT, PRIMARY_USAGE, server::USE_PLACE},
