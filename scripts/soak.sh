@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Load and soak run on loopback: one zven-server (Release) on 127.0.40.200 and 64 headless players
-# (tests/soak/soak_driver.cpp, one loopback address each from 127.0.41.1) walking, mining and
-# chatting for the given minutes (default 5). Then SIGTERM, a restart, SIGTERM again, and a check
-# that every block change the players saw is in the store. Not part of the test command.
+# Load and soak run on loopback: one zven-server (Release) on 127.0.64.1 and 64 headless players
+# (tests/soak/soak_driver.cpp, one loopback address each from 127.0.65.1) walking, mining, placing
+# walls and chatting for the given minutes (default 5): the even ones are newcomers who mine, the
+# odd ones builders who come back to a world prepared for them (zEnergy and criteria that unlock a
+# wall to place) and choose it with message 8. Then SIGTERM, a restart, SIGTERM again, and a check
+# that every block change the players saw (placed and mined) is in the store. Not part of the test
+# command.
 #
 #   bash scripts/soak.sh [minutes]      figures on standard output; work files in build/soak-run
 #
@@ -19,8 +22,9 @@ if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ] || [ "$minutes" -gt 60
   exit 2
 fi
 bots=64
-server_address=127.0.40.200
-first_bot=127.0.41.1
+server_address=127.0.64.1
+first_bot=127.0.65.1
+seed=20261215
 build=build/soak
 work=build/soak-run
 
@@ -32,12 +36,12 @@ soak_bin=$build/tests/soak/zven-soak
 
 rm -rf "$work"
 mkdir -p "$work"
-"$soak_bin" prepare "$work/identities" "$bots"
+"$soak_bin" prepare "$work/identities" "$work/world" "$seed" "$bots"
 
 server_pid=""
 start_server() {
   "$server_bin" --bind "$server_address" --port 38652 --world "$work/world" --identities "$work/identities" \
-    --seed 20261215 --max-players "$bots" >> "$work/server.log" 2>&1 &
+    --seed "$seed" --max-players "$bots" >> "$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 150); do
     if grep -qF '[zven-server] start:' <(tail -n 5 "$work/server.log"); then return 0; fi
