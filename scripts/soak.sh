@@ -9,10 +9,12 @@
 #
 #   bash scripts/soak.sh [minutes]      figures on standard output; work files in build/soak-run
 #
-# Reports the server's tick time (the value it sends each second; the budget is 20000 µs), its
-# resident memory every 10 s and its growth after the first minute, lost sessions, and the edits
-# found after the restart. Exits non-zero when a session was lost, an edit is missing, the tick
-# time went over budget at the 99th percentile, or memory grew by more than 10 % after minute one.
+# Reports the server's tick time over every tick (its own log: a line each minute and one at the
+# stop; the budget is 20000 µs) and as the players see it (the value it sends each second, one
+# tick a second), its resident memory every 10 s and its growth after the first minute, lost
+# sessions, and the edits (placed and mined) found after the restart. Exits non-zero when a
+# session was lost, an edit is missing, the tick time over every tick went over budget at the 99th
+# percentile, or memory grew by more than 10 % after minute one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -107,8 +109,13 @@ if [ "$rss_minute" -gt 0 ] && [ "$rss_peak" -gt $((rss_minute + rss_minute / 10)
   echo "soak: memory grew more than 10 % after the first minute" >&2
   rss_status=1
 fi
+echo "server ticks each minute (every tick, saving included):"
+grep -o 'ticks in the last minute: .*' "$work/server.log" | sed 's/^/  /' || true
+# The first stop line is the soak's own run; the second one the short run after the restart.
+run_ticks=$(grep -o 'stop: .*' "$work/server.log" | head -n 1)
+echo "server ticks over the run: ${run_ticks#*; }"
 tick_status=0
-p99=$(sed -n 's/^total:.* p99=\([0-9]*\).*/\1/p' "$work/driver.log")
+p99=$(sed -n 's/.*ticks median [0-9]* us, p99 \([0-9]*\) us.*/\1/p' <<< "$run_ticks")
 if [ -z "$p99" ] || [ "$p99" -gt 20000 ]; then
   echo "soak: tick time p99 ${p99:-unknown} µs is over the 20000 µs budget" >&2
   tick_status=1

@@ -1021,6 +1021,8 @@ void Server::tick() {
     sweep();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
+    minuteTicks_.add(lastTickMicros_);
+    runTicks_.add(lastTickMicros_);
 }
 
 void Server::everySecond(steady::time_point now) {
@@ -1031,6 +1033,12 @@ void Server::everySecond(steady::time_point now) {
             endSession(*s, true, "silent too long");
     for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
     handOver();  // the writer thread does the disk work; the tick goes on
+    if (++secondsThisMinute_ == 60) {
+        log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks", minuteTicks_.quantile(0.5),
+            minuteTicks_.quantile(0.99), minuteTicks_.max(), static_cast<unsigned long long>(minuteTicks_.count()));
+        minuteTicks_.clear();
+        secondsThisMinute_ = 0;
+    }
     std::unordered_set<field_key, field_key_hash> pinned;
     for (auto& s : sessions_)
         for (int dx = -1; dx <= 1; ++dx)
@@ -1103,7 +1111,9 @@ void Server::shutdown() {
     sessions_.clear();
     const bool handed = saveNow();
     const bool saved = writer_.stop() && handed;
-    log("stop: %s (%zu players)", saved ? "world saved" : "SAVE FAILED", players);
+    log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks", saved ? "world saved" : "SAVE FAILED",
+        players, runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
+        static_cast<unsigned long long>(runTicks_.count()));
 }
 
 //-----------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "rules.h"
 #include "server_wire.h"
 #include "store_writer.h"
+#include "tick_stats.h"
 #include "world.h"
 #include "world_store.h"
 
@@ -221,6 +222,9 @@ private:
     std::unordered_map<std::string, left_player> leftPlayers_;
     StoreWriter writer_;
     std::uint64_t handedOver_ = 0;  // generation of the newest batch given to writer_
+    // Every tick's duration, saving included: a log line each minute and one at the stop.
+    TickStats minuteTicks_, runTicks_;
+    int secondsThisMinute_ = 0;
     // Block timers (TIME_CHECK blocks set by play), by tile and layer, and their queue by due time;
     // a queue entry whose timer has since changed is skipped.
     struct timer_key {
