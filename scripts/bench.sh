@@ -32,11 +32,7 @@ xvfb() { LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
 for p in "${programs[@]}"; do
   echo "bench: $p" >&2
-  # The connect benchmark's scripted peer serves one run per process: it times 20 connections in
-  # one repetition (its figure is their mean).
-  r=$reps
-  if [ "$p" = net_bench ]; then r=1; fi
-  cmd=(taskset -c "$core" "$build/bench/$p" --benchmark_repetitions="$r"
+  cmd=(taskset -c "$core" "$build/bench/$p" --benchmark_repetitions="$reps"
        --benchmark_report_aggregates_only=true --benchmark_format=json
        --benchmark_out="$results/$p.json" --benchmark_out_format=json)
   if [ "$p" = render_bench ]; then
@@ -101,7 +97,7 @@ row("cavern window 3x3 (6,7)", median("worldgen_bench", "BM_cavernWindow3x3"), "
 row("light map, cavern window", median("lighting_bench", "BM_fillLightMap_cavern"), "ms", 1.5)
 row("light map, overworld noon", median("lighting_bench", "BM_fillLightMap_overworldNoon"), "ms")
 row("light map, dense lamps", median("lighting_bench", "BM_fillLightMap_denseLamps"), "ms", 1.5)
-row("connect to lit window (wall, mean of 20)", median("net_bench", "BM_connectToLitWindow", "real_time"),
+row("connect to lit window (wall, 20 per repetition)", median("net_bench", "BM_connectToLitWindow", "real_time"),
     "ms", 150.0, "%.1f")
 row("whole mesh rebuild", median("render_bench", "BM_WholeMeshRebuild"), "ms", 0.5)
 row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoDraw", "cpu_time"), "ms", 1.0)
