@@ -91,6 +91,8 @@ void noiseFourSse2(const osn_context* ctx, const double* x, const double* y, dou
 #endif
 
 noise_group_t noiseGroup(noise_path_e path) {
+    // Never an instruction the processor lacks: an unavailable path runs the scalar code.
+    if (!noisePathAvailable(path)) path = noise_path_e::SCALAR;
 #if defined(__x86_64__)
     if (path == noise_path_e::SSE2) return {noiseFourSse2, 4};
     if (path == noise_path_e::AVX2) return {noiseEightAvx2, 8};

@@ -26,8 +26,9 @@ noise_path_e noisePathInUse();
 // generated meanwhile finishes on the path it started with.
 bool selectNoisePath(noise_path_e path);
 
-// Noise at the n points (x[i], y[i]) into out[i] on the given path, which must be available.
-// Points past the last whole group of lanes are evaluated by the scalar code.
+// Noise at the n points (x[i], y[i]) into out[i] on the given path (the scalar code where that
+// path is not available). Points past the last whole group of lanes are evaluated by the scalar
+// code.
 void noise2Batch(noise_path_e path, const osn_context* ctx, const double* x, const double* y, double* out,
                  std::size_t n);
 
