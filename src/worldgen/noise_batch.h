@@ -1,9 +1,9 @@
 // OpenSimplex 2D noise at many points per call, several at once on SIMD lanes.
 //
 // Every path gives, for each point, the bits open_simplex_noise2 gives: the lanes run the same IEEE
-// operations in the same order (see noise_lanes.h). On x86-64 the SSE2 path (two points at once) is
-// always there; the AVX2 path (four at once) and the AVX-512 path (eight at once) are chosen at run
-// time where the processor has them. Elsewhere the scalar path stands in for all three. Allocates nothing; reads the context only.
+// operations in the same order (see noise_lanes.h). On x86-64 the SSE2 path (two points per
+// register) is always there; the AVX2 path (four per register) and the AVX-512 path (eight) are
+// chosen at run time where the processor has them. Elsewhere the scalar path stands in for all. Allocates nothing; reads the context only.
 #pragma once
 
 #include <cstddef>

@@ -58,14 +58,14 @@ const single_noise_t singleNoise[SAMPLED_VALUES - CAVERN_JOINT] = {
 // LANES neighbouring tiles of one row (as many as the noise path evaluates per call). A value is
 // evaluated for all of them the first time a rule of any of them asks for it, on the SIMD lanes,
 // and kept for the others: neighbouring tiles mostly share a biome and so read the same values,
-// and a group of points costs little more than one. A value no rule of the group reads is never
-// evaluated. The ore values, each read by one rule of a few tiles, are evaluated per tile by the
+// and the lanes evaluate a group for the cost of a few scalar evaluations. A value no rule of the
+// group reads is never evaluated. The ore values, each read by one rule of a few tiles, are evaluated per tile by the
 // scalar code (measured: on the lanes most of their points went unused). Nothing is allocated.
 // The sums keep the server's bracketing (this library is built without contraction).
 template <int LANES>
 class tile_group {
 public:
-    tile_group(osn_detail::noise_four_fn noise, std::int32_t fldX, std::int32_t fldY, int posX, int posY)
+    tile_group(osn_detail::noise_group_fn noise, std::int32_t fldX, std::int32_t fldY, int posX, int posY)
         : noise_(noise), insideSpawn_(fldX >= -5 && fldX <= 5 && fldY >= -5 && fldY <= 5) {
         for (int i = 0; i < LANES; ++i) {
             const noise_point_t point = noisePoint(fldX, fldY, posX + i, posY, currentSeed);
@@ -129,7 +129,7 @@ private:
         }
     }
 
-    osn_detail::noise_four_fn noise_;
+    osn_detail::noise_group_fn noise_;
     bool insideSpawn_;
     unsigned have_ = 0;
     double X_[LANES], Y_[LANES];
@@ -183,7 +183,7 @@ private:
 };
 
 template <int LANES, tile_result (*Rules)(tile_sampler<LANES>&)>
-void fillZone(field_t* f, osn_detail::noise_four_fn noise) {
+void fillZone(field_t* f, osn_detail::noise_group_fn noise) {
     static_assert(FIELD_SIZE % LANES == 0, "a row is whole groups");
     for (int posY = 0; posY < FIELD_SIZE; ++posY) {
         for (int groupX = 0; groupX < FIELD_SIZE; groupX += LANES) {
@@ -250,7 +250,7 @@ double safeSpace(std::int32_t fldX, std::int32_t fldY, int posX, int posY) {
 namespace {
 
 template <int LANES>
-void fillTerrainWith(field_t* fieldIQ, osn_detail::noise_four_fn noise) {
+void fillTerrainWith(field_t* fieldIQ, osn_detail::noise_group_fn noise) {
     if (fieldIQ->zone == OVERWORLD) fillZone<LANES, overworldTile<tile_sampler<LANES>>>(fieldIQ, noise);
     else if (fieldIQ->zone == CAVERN) fillZone<LANES, cavernTile<tile_sampler<LANES>>>(fieldIQ, noise);
 }
