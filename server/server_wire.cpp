@@ -168,6 +168,14 @@ bool statusFromWire(const std::uint8_t* bytes, std::size_t size, status_t& s) no
     return !in.failed() && size == STATUS_WIRE_SZ;
 }
 
+message_t writeEffect(const effect_t& effect) noexcept {
+    wire_out out(SM_EFFECT, 12);
+    out.i32(0, effect.entitySL);
+    out.f32(4, effect.remainTM);
+    out.u16(8, effect.subType);
+    return out.message();
+}
+
 message_t writeEvent(const event_t& event) noexcept {
     wire_out out(SM_EVENT, 20);
     out.u16(0, event.subType);

@@ -12,6 +12,7 @@
 // | 7    | writeBlock           | block_l, 24 bytes                           |
 // | 9    | writeCriterion       | Template i32, value u32                     |
 // | 11   | writeHour            | hour u8                                     |
+// | 13   | writeEffect          | effect_t, 12 bytes                          |
 // | 17   | writeSeed            | seed i32                                    |
 // | 18   | writeGenerateField   | none                                        |
 // | 19   | writeRequestAgain    | none                                        |
@@ -48,6 +49,7 @@ message_t writeRequestAgain() noexcept;
 message_t writeStream(const char* text) noexcept;  // up to 59 characters of text are kept
 message_t writeStatus(const status_t& status) noexcept;
 message_t writeEvent(const event_t& event) noexcept;
+message_t writeEffect(const effect_t& effect) noexcept;
 
 // The 48-byte wire image of status_t, also the form the world store keeps.
 inline constexpr std::size_t STATUS_WIRE_SZ = 48;
