@@ -203,6 +203,7 @@ void Server::removeCreature(creature_t& c) {
     if (!c.alive) return;
     c.alive = false;
     creatures_.anyDead = true;
+    clearEffects(c.slot);
     sendToViewers(c.zone, c.fldX, c.fldY, writeRemoveEntity(c.slot));
     if (const entityPool_t* pool = creaturePool(c.type); pool != nullptr) {
         std::uint16_t& count = creatures_.poolCount[pool];
@@ -483,7 +484,10 @@ void Server::behave(creature_t& c, double dt) {
             if (distance <= reach && c.attackTicks == 0) {
                 c.attackTicks = secondsToTicks(ATTACK_INTERVAL_SECONDS);
                 const hostile_st& attack = t.sub.Hostile;
-                hurtPlayer(*target, attack.decay, ATTACK_DAMAGE);
+                const eint_t victim = target->slot;
+                // The effect only on a player who lived through the blow: a death clears his effects.
+                if (!hurtPlayer(*target, attack.decay, ATTACK_DAMAGE) && attack.effect < MAX_EFFECT)
+                    inflictEffect(victim, attack.effect, attack.duration);
             }
             c.wanderTicks = 0;
             return;

@@ -1230,7 +1230,10 @@ truncated_entity_pk Server::entityOf(const session_t& s) const {
     return e;
 }
 
-void Server::send(const session_t& s, const message_t& m) { sendMessage(s.peer, s.key.data(), m); }
+void Server::send(const session_t& s, const message_t& m) {
+    ++counters_.messagesSent;
+    sendMessage(s.peer, s.key.data(), m);
+}
 
 void Server::sendToAll(const message_t& m) {
     for (auto& s : sessions_)

@@ -119,6 +119,7 @@ struct server_counters {
     std::uint64_t refusedHandshakes = 0;
     std::uint64_t saves = 0;
     std::uint64_t saveErrors = 0;
+    std::uint64_t messagesSent = 0;  // generic messages to players (what the load is made of)
 };
 
 class Server {
