@@ -184,7 +184,8 @@ eint_t Server::launchProjectile(zint_t type, std::uint8_t zone, double worldX, d
                                 std::uint64_t decay, int pierce, int effect, float effectSeconds, eint_t shooterSlot,
                                 bool fromPlayer) {
     if (!isProjectileType(type) || zone > CAVERN || !std::isfinite(worldX) || !std::isfinite(worldY)) return -1;
-    if (projectileCount() >= entityType[type].pool->limit) return -1;
+    // The pool's limit as the creatures count it (a load run may raise it; the slots still bound it).
+    if (projectileCount() >= poolLimit(entityType[type].pool)) return -1;
     const eint_t slot = takeSlot();
     if (slot < 0) return -1;
     const entity_st& t = entityType[type];
