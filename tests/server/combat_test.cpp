@@ -439,6 +439,14 @@ TEST(CombatGame, PoolLimitAndBadLaunches) {
     t.h.ticks(static_cast<int>(std::lround(entityType[FLAME].despawnTM * 50)));
     EXPECT_EQ(server.projectileCount(), 0u);
     EXPECT_GE(server.launchProjectile(KOBATINE_STAR, CAVERN, 0.5, 0.5, 1, 0, 0, 1, NO_EFFECT, 0, -1, true), 0);
+    // With the pools raised beyond the slot table (as a load run may), the slots are the bound:
+    // every one but the two players' is taken, then launches fail.
+    server.setPoolFactor(100);
+    int launched = 0;
+    while (launched < MAX_ENTITY &&
+           server.launchProjectile(FLAME, CAVERN, 0.5, 0.5, 1, 0, 0, 1, NO_EFFECT, 0, -1, true) >= 0)
+        ++launched;
+    EXPECT_EQ(server.projectileCount(), static_cast<std::size_t>(MAX_ENTITY - 2));
 
     struct Bad {
         const char* what;
