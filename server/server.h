@@ -245,6 +245,7 @@ private:
     void stepTimers(session_t& s, float dt);
     // Combat (combat.cpp): the end of a sword's or a shooter's use, and the projectiles' flight.
     void fight(session_t& s, usage_kind_e kind, const usage_st& u);
+    void slice(session_t& s, const sliceEntity_st& blade, float aimX, float aimY);
     void stepProjectiles(double dt);
     void flyProjectile(std::size_t index, double dt);
     void strike(const projectile_t& shot, eint_t target);
