@@ -507,6 +507,8 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
         }
         if (sees(*other, s.zone, s.fldX, s.fldY)) send(*other, arrival);
     }
+    showCreaturesTo(s);
+    showProjectiles(s, true, s.zone, s.fldX, s.fldY);
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s joined", s.name);
     sendToAll(writeStream(line));
@@ -611,14 +613,20 @@ bool Server::beginUsage(session_t& s) {
     if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
     const std::int64_t tileX = floorTile(s.worldX + s.useRelX), tileY = floorTile(s.worldY + s.useRelY);
     const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
+    const bool weapon = kind == USE_SLICE || kind == USE_SHOOT;  // the aim is a direction, not a tile
     const float reach = kind == USE_INTERACT ? INTERACT_REACH : u->range;
-    if (std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
-    if (u != nullptr && s.zEnergy < u->cost) return false;
+    if (!weapon && std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
+    if (u != nullptr && s.zEnergy < u->cost && !(kind == USE_SHOOT && paysWithArrow(s.role, s.artifact, s.status.priv.arrows)))
+        return false;
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
     float seconds = 0;
-    if (kind == USE_INTERACT) {
+    if (weapon) {
+        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
+    } else if (kind == USE_INTERACT) {
         const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
-        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
+        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
+            woollySheepAt(s.zone, tileX, tileY) == nullptr)
+            return false;
     } else if (kind == USE_OPEN) {
         if (!opensLootbox(u->sub.lootBox, wall)) return false;
         seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
@@ -665,6 +673,10 @@ void Server::completeUsage(session_t& s) {
         return;
     }
     const usage_st* u = usageOf(s.role, s.artifact, used);
+    if ((kind == USE_SLICE || kind == USE_SHOOT) && u != nullptr) {
+        fight(s, kind, *u);
+        return;
+    }
     if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
     // The tile may have changed while the use ran (another player, a placement): check again.
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
@@ -717,6 +729,7 @@ bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::
 }
 
 void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
+    if (shearSheep(s, tileX, tileY)) return;  // a sheep stands in front of the wall
     const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
     if (const zint_t lit = litLamp(wall); lit != 0) {
         setRuleBlock(s.zone, tileX, tileY, 1, lit);
@@ -866,9 +879,8 @@ bool Server::moveToPort(session_t& s) {
 
 bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
     if (s.closed || s.health == 0) return false;
-    // A shattered player's defence absorbs nothing.
-    if (validArtifact(s.role, s.artifact) && !hasEffect(s.slot, SHATTERED))
-        decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
+    if (validArtifact(s.role, s.artifact))
+        decay = absorbWithEffects(decay, artifact[s.role][s.artifact].defense, damageKind, hasEffect(s.slot, SHATTERED));
     const std::uint32_t lost = healthLost(decay, s.decayCarried);
     if (lost == 0) return false;
     s.health = static_cast<std::uint16_t>(lost >= s.health ? 0 : s.health - lost);
@@ -1048,6 +1060,8 @@ void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX,
             sendEffectsTo(s, q->slot);
         }
     }
+    creaturesAfterViewerMoved(s, oldZone, oldX, oldY);
+    showProjectiles(s, false, oldZone, oldX, oldY);
 }
 
 void Server::tick() {
@@ -1061,6 +1075,8 @@ void Server::tick() {
         stepUsage(*s, static_cast<float>(dt));
         stepTimers(*s, static_cast<float>(dt));
     }
+    stepCreatures(dt);
+    stepProjectiles(dt);
     stepEffects();
     for (auto& s : sessions_) {
         if (s->closed || !s->changed) continue;
@@ -1082,6 +1098,7 @@ void Server::tick() {
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
     sweep();
+    sweepCreatures();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
 }

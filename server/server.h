@@ -12,18 +12,23 @@
 // (MAX_PENDING, 5 s each), keys per name (identity_registry.h), cached fields (world.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "block_behaviour.h"
 #include "effects.h"
+#include "combat.h"
+#include "creatures.h"
 #include "identity_registry.h"
 #include "options.h"
 #include "rules.h"
@@ -162,7 +167,49 @@ public:
     // Whether the effect is present: its timer runs or (players) its bound block is near, and no
     // effect along its dominator chain is present.
     bool hasEffect(eint_t slot, int effect) const;
+    // Launches a projectile of `type` (a type of the projectile pool) from a world position
+    // along (dirX, dirY): it gets its own slot, flies at its type's speed from this tick on, is
+    // stopped by walls unless its type has noClip, passes through `pierce` entities (at least one,
+    // at most MAX_PIERCE) dealing `decay` and the effect to each, and dissipates after its type's
+    // despawnTM. One shot by a player (fromPlayer) hits creatures, one shot by a creature hits
+    // players; the shooter itself is never hit. Viewers get it (4) and the type's shoot event
+    // (22). Returns its slot, or -1 when the pool or the slots are full or the type shoots nothing.
+    eint_t launchProjectile(zint_t type, std::uint8_t zone, double worldX, double worldY, float dirX, float dirY,
+                            std::uint64_t decay, int pierce, int effect, float effectSeconds, eint_t shooterSlot,
+                            bool fromPlayer);
+    std::size_t projectileCount() const noexcept;
+    const projectile_t* projectileAt(eint_t slot) const noexcept;
     std::uint8_t hour() const noexcept;
+
+    // Creatures (creatures.cpp). A creature_t pointer stays valid until the end of the tick it was
+    // taken in; keep the slot across ticks and ask again.
+    // The living creature in `slot`, or null.
+    creature_t* creatureAt(eint_t slot);
+    // Calls `visit` for every living creature of `zone` whose centre lies within `radius` tiles of
+    // (worldX, worldY). The visitor may hurt or kill creatures; it may not spawn any.
+    void forCreaturesNear(std::uint8_t zone, double worldX, double worldY, double radius,
+                          const std::function<void(creature_t&)>& visit);
+    // Deals `decay` of kind `damageKind` (damage_e) to a creature: the type's defence absorbs its
+    // share, a type that takes knockback is pushed by (pushX, pushY) tiles (walls stop it unless it
+    // has noClip), and the lower health reaches its viewers at once. At 0 it dies: it is removed
+    // (message 3), its pool gets the room back, and an attacking player gets its kill criterion +1
+    // (message 9) and its zEnergy. True when this blow killed it. Types that cannot be damaged
+    // (maxHealth 0 or below) ignore it.
+    bool hurtCreature(creature_t& c, std::uint64_t decay, int damageKind, session_t* attacker, float pushX,
+                      float pushY);
+    // Puts a creature of `type` at a world position (the zone's own tiles) when its pool has room
+    // and a slot is free; its viewers get it at once. The slot, or -1.
+    eint_t spawnCreature(zint_t type, std::uint8_t zone, double worldX, double worldY);
+    // Living creatures, and those counted against `pool`.
+    std::size_t creatureCount() const noexcept;
+    std::uint16_t poolCount(const entityPool_t* pool) const;
+    // Whether creatures spawn near players on their own (on by default; the tests place their own).
+    void setSpawning(bool on) noexcept { creatures_.spawning = on; }
+    // The limit a pool holds: its catalogue limit times the pool factor (1 in play; a load
+    // measurement raises it to put more creatures into the world than play ever has).
+    std::uint16_t poolLimit(const entityPool_t* pool) const noexcept;
+    void setPoolFactor(unsigned factor) noexcept { creatures_.poolFactor = std::clamp(factor, 1u, 100u); }
+
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
 
     // Writes one log line (UTC time stamp, "[zven-server]" tag) to standard output.
@@ -190,6 +237,16 @@ private:
     bool beginUsage(session_t& s);
     void completeUsage(session_t& s);
     void stepTimers(session_t& s, float dt);
+    // Combat (combat.cpp): the end of a sword's or a shooter's use, and the projectiles' flight.
+    void fight(session_t& s, usage_kind_e kind, const usage_st& u);
+    void stepProjectiles(double dt);
+    void flyProjectile(std::size_t index, double dt);
+    void strike(const projectile_t& shot, eint_t target);
+    void endProjectile(projectile_t& p);
+    // Tells a player who arrives, or whose window moved from (oldZone, oldX, oldY), about the
+    // projectiles that entered or left his window.
+    void showProjectiles(session_t& s, bool arriving, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    truncated_entity_pk entityOf(const projectile_t& p) const;
     void cancelUsage(session_t& s);
     void sendToViewers(std::uint8_t zone, std::int32_t fldX, std::int32_t fldY, const message_t& m);
     void blockChanged(const block_l& change);
@@ -207,7 +264,7 @@ private:
     void stepEffects();
     session_t* sessionBySlot(eint_t slot);
     const session_t* sessionBySlot(eint_t slot) const;
-    bool effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) const;
+    bool effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY);
     bool effectBase(eint_t slot, int effect) const;
     void sendEffectsTo(const session_t& viewer, eint_t slot);
     // Block behaviour (block_behaviour.cpp): a player stepping onto a tile (traps), a key's use on
@@ -223,6 +280,25 @@ private:
     void placeAfterJump(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY);
     void fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
     void everySecond(steady::time_point now);
+
+    // Creatures (creatures.cpp).
+    void stepCreatures(double dt);
+    void spawnRound();
+    void behave(creature_t& c, double dt);
+    void moveCreature(creature_t& c, double dt);
+    bool creatureMayStep(const creature_t& c, std::int64_t tileX, std::int64_t tileY);
+    void pushCreature(creature_t& c, float pushX, float pushY);
+    void fileCreature(creature_t& c);
+    void creatureFieldChanged(creature_t& c, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    void broadcastCreature(creature_t& c);
+    void removeCreature(creature_t& c);
+    void sweepCreatures();
+    void showCreaturesTo(session_t& s);
+    void creaturesAfterViewerMoved(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    truncated_entity_pk entityOf(const creature_t& c) const;
+    creature_t* woollySheepAt(std::uint8_t zone, std::int64_t tileX, std::int64_t tileY);
+    bool shearSheep(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void collectWisp(creature_t& wisp);
 
     truncated_entity_pk entityOf(const session_t& s) const;
     void send(const session_t& s, const message_t& m);
@@ -252,6 +328,8 @@ private:
         auto operator<=>(const timer_key&) const = default;
     };
     std::map<timer_key, stored_timer> timers_;
+    std::vector<projectile_t> projectiles_;  // at most the projectile pool's limit live
+    std::vector<std::pair<double, eint_t>> hitScratch_;  // a shot's candidates in one tick
     std::multimap<std::int64_t, timer_key> timerQueue_;
     bool timersDirty_ = false;
     // Effect timers by entity slot; only entities with a running timer have an entry, so the
@@ -272,6 +350,7 @@ private:
     rate_limit refusalLog_{};
     rate_limit handshakes_{};  // requests answered or looked up, all addresses together
     server_counters counters_;
+    creature_table creatures_;
 };
 
 // Text form of an address ("127.0.0.1:38652", "[::1]:38652") for the log.

@@ -83,6 +83,9 @@ message_t writeEntity(std::uint8_t type, const truncated_entity_pk& e) noexcept 
         out.f32(88, e.player.useTM);
         out.f32(92, e.player.useRelX);
         out.f32(96, e.player.useRelY);
+    } else if (e.subType == SHEEP) {
+        out.u64(80, e.sheep.woolTM);
+        out.u8(88, e.sheep.isWoolGrown ? 1 : 0);
     }
     return out.message();
 }

@@ -38,7 +38,7 @@ using message_t = client_message_t;
 message_t writeClose() noexcept;
 message_t writeRemoveEntity(eint_t slot) noexcept;
 // type is SM_ENTITY, SM_OWN_ENTITY or SM_ENTITY_RELOAD. For a player the 24 bytes of sub carry
-// the player part; for other types they are zero.
+// the player part, for a sheep its wool; for other types they are zero.
 message_t writeEntity(std::uint8_t type, const truncated_entity_pk& entity) noexcept;
 message_t writeBlock(const block_l& change) noexcept;
 message_t writeCriterion(std::int32_t criterionSL, std::uint32_t value) noexcept;

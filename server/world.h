@@ -77,6 +77,8 @@ public:
     // The field, made or loaded on first use; null for a zone other than OVERWORLD or CAVERN.
     const field_t* field(zint_t zone, std::int32_t fldX, std::int32_t fldY);
     bool isEdited(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
+    // The field when it is in memory already, else null (never generates or loads).
+    const field_t* cachedField(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
 
     // Block at a world tile; 0 for an invalid zone.
     zint_t blockAt(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer);
