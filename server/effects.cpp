@@ -156,16 +156,17 @@ const session_t* Server::sessionBySlot(eint_t slot) const {
 }
 
 bool Server::effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) {
-    if (const session_t* s = sessionBySlot(slot)) {
-        zone = s->zone;
-        fldX = s->fldX;
-        fldY = s->fldY;
-        return true;
-    }
+    // Creatures first: they are many and found by slot at once; the players are few.
     if (const creature_t* c = creatureAt(slot)) {
         zone = c->zone;
         fldX = c->fldX;
         fldY = c->fldY;
+        return true;
+    }
+    if (const session_t* s = sessionBySlot(slot)) {
+        zone = s->zone;
+        fldX = s->fldX;
+        fldY = s->fldY;
         return true;
     }
     return false;  // no entity there, or one effects do not touch (a projectile)
@@ -246,14 +247,7 @@ void Server::stepEffects() {
     }
     // Health changes after the walk over the table: a death clears the victim's timers.
     for (const effect_action& a : effectScratch_) {
-        if (session_t* s = sessionBySlot(a.slot)) {
-            if (a.heal > 0 && s->health < maxPlayerHealth()) {
-                s->health = static_cast<std::uint16_t>(std::min(s->health + a.heal, maxPlayerHealth()));
-                s->changed = s->dirty = true;
-            }
-            for (int kind = 0; kind < MAX_DAMAGE; ++kind)
-                if (a.decay[kind] > 0 && hurtPlayer(*s, a.decay[kind], kind)) break;
-        } else if (creature_t* c = creatureAt(a.slot)) {
+        if (creature_t* c = creatureAt(a.slot)) {
             const int full = c->type < MAX_ENTITY_TYPE ? entityType[c->type].maxHealth : 0;
             if (a.heal > 0 && c->health < full) {
                 c->health = static_cast<std::uint16_t>(std::min<int>(c->health + a.heal, full));
@@ -262,6 +256,13 @@ void Server::stepEffects() {
             // Nobody dealt the blow: a creature that burns to death gives no kill to anyone.
             for (int kind = 0; kind < MAX_DAMAGE; ++kind)
                 if (a.decay[kind] > 0 && hurtCreature(*c, a.decay[kind], kind, nullptr, 0.0f, 0.0f)) break;
+        } else if (session_t* s = sessionBySlot(a.slot)) {
+            if (a.heal > 0 && s->health < maxPlayerHealth()) {
+                s->health = static_cast<std::uint16_t>(std::min(s->health + a.heal, maxPlayerHealth()));
+                s->changed = s->dirty = true;
+            }
+            for (int kind = 0; kind < MAX_DAMAGE; ++kind)
+                if (a.decay[kind] > 0 && hurtPlayer(*s, a.decay[kind], kind)) break;
         }
     }
 }

@@ -627,8 +627,8 @@ bool Server::beginUsage(session_t& s) {
         if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
             woollySheepAt(s.zone, tileX, tileY) == nullptr)
             return false;
-    } else if (kind == USE_OPEN) {
-        if (!opensLootbox(u->sub.lootBox, wall)) return false;
+    } else if (kind == USE_OPEN || kind == USE_ROTATE) {
+        if (kind == USE_OPEN ? !opensLootbox(u->sub.lootBox, wall) : rotatedWire(wall) == 0) return false;
         seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
     } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
@@ -684,6 +684,11 @@ void Server::completeUsage(session_t& s) {
         if (!opensLootbox(u->sub.lootBox, wall)) return;
         s.zEnergy -= u->cost;
         openLootbox(s, tileX, tileY);
+        return;
+    }
+    if (kind == USE_ROTATE) {
+        // Setting the turned wire looks at the power again (a chain may now reach a lamp).
+        if (rotatedWire(wall) != 0 && setRuleBlock(s.zone, tileX, tileY, 1, rotatedWire(wall))) s.zEnergy -= u->cost;
         return;
     }
     if (kind == USE_MINE) {
