@@ -175,6 +175,7 @@ bool Server::start(std::string& error) {
         error = "the world generator could not be started";
         return false;
     }
+    if (!writer_.start(store_, error)) return false;
 
     // Sockets: one dual-stack socket on every address, or one per address of each --bind.
     std::string listening;
@@ -463,7 +464,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     auto left = leftPlayers_.find(name);
     bool known = false;
     if (left != leftPlayers_.end()) {
-        saved = left->second;
+        saved = left->second.player;
         known = true;
     } else {
         known = store_.readPlayer(name, saved);
@@ -931,7 +932,7 @@ void Server::endSession(session_t& s, bool tellPlayer, const char* why) {
     const message_t gone = writeRemoveEntity(s.slot);
     for (auto& q : sessions_)
         if (!q->closed && sees(*q, s.zone, s.fldX, s.fldY)) send(*q, gone);
-    leftPlayers_[std::string(s.name)] = snapshot(s);
+    leftPlayers_[std::string(s.name)] = left_player{snapshot(s), 0};
     byAddress_.erase(s.addrKey);
     effects_.erase(s.slot);  // effects end with the session; the slot may go to someone else
     if (s.slot >= 0 && s.slot < MAX_ENTITY) slotUsed_[s.slot] = false;
@@ -1106,6 +1107,8 @@ void Server::tick() {
     sweepCreatures();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
+    minuteTicks_.add(lastTickMicros_);
+    runTicks_.add(lastTickMicros_);
 }
 
 void Server::everySecond(steady::time_point now) {
@@ -1115,12 +1118,18 @@ void Server::everySecond(steady::time_point now) {
         if (!s->closed && now - s->lastHeard > std::chrono::seconds(options_.idleSeconds))
             endSession(*s, true, "silent too long");
     for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
-    saveNow();
+    handOver();  // the writer thread does the disk work; the tick goes on
+    if (++secondsThisMinute_ == 60) {
+        log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks", minuteTicks_.quantile(0.5),
+            minuteTicks_.quantile(0.99), minuteTicks_.max(), static_cast<unsigned long long>(minuteTicks_.count()));
+        minuteTicks_.clear();
+        secondsThisMinute_ = 0;
+    }
     std::unordered_set<field_key, field_key_hash> pinned;
     for (auto& s : sessions_)
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) pinned.insert({s->zone, s->fldX + dx, s->fldY + dy});
-    world_.trim(pinned);
+    world_.trim(pinned, writer_.committed());
 }
 
 std::uint8_t Server::hour() const noexcept {
@@ -1132,51 +1141,65 @@ std::uint8_t Server::hour() const noexcept {
 // [SECTION] Saving
 //-----------------------------------------------------------------------------
 
-bool Server::saveNow() {
-    bool anyPlayer = !leftPlayers_.empty();
-    for (auto& s : sessions_) anyPlayer = anyPlayer || (!s->closed && s->dirty);
-    if (!anyPlayer && !world_.hasDirty() && !clockDirty_ && !timersDirty_) return true;
-    bool ok = store_.begin();
-    if (ok) ok = store_.writeMeta("clock", gameMillis_);
-    if (ok) ok = world_.saveDirty();
-    if (ok && timersDirty_) {
+std::uint64_t Server::handOver() {
+    const std::uint64_t committed = writer_.committed();
+    for (auto it = leftPlayers_.begin(); it != leftPlayers_.end();)
+        it = it->second.generation != 0 && it->second.generation <= committed ? leftPlayers_.erase(it) : ++it;
+    counters_.saves = writer_.saves();
+    counters_.saveErrors = writer_.errors();
+
+    const std::uint64_t generation = handedOver_ + 1;
+    save_batch batch;
+    if (clockDirty_) batch.clock = gameMillis_;
+    world_.takeDirty(generation, batch.fields);
+    if (timersDirty_) {
         std::vector<stored_timer> all;
         all.reserve(timers_.size());
         for (const auto& [key, t] : timers_) all.push_back(t);
-        ok = store_.writeTimers(all);
+        batch.timers = std::move(all);
     }
-    for (auto& [name, p] : leftPlayers_)
-        if (ok) ok = store_.writePlayer(p);
+    // Players who left first, so a player who is back has his session's newer copy written.
+    for (auto& [name, left] : leftPlayers_)
+        if (left.generation == 0) {
+            batch.players[name] = left.player;
+            left.generation = generation;
+        }
     for (auto& s : sessions_)
-        if (ok && !s->closed && s->dirty) ok = store_.writePlayer(snapshot(*s));
-    if (ok) ok = store_.commit();
-    if (!ok) {
-        ++counters_.saveErrors;
-        log("save error: %s", store_.lastError().c_str());
-        store_.rollback();
-        return false;
-    }
-    ++counters_.saves;
-    world_.markSaved();
-    leftPlayers_.clear();
+        if (!s->closed && s->dirty) {
+            batch.players[s->name] = snapshot(*s);
+            s->dirty = false;
+        }
     clockDirty_ = false;
     timersDirty_ = false;
-    for (auto& s : sessions_) s->dirty = false;
-    return true;
+    if (batch.empty()) return handedOver_;
+    writer_.submit(std::move(batch), generation);
+    handedOver_ = generation;
+    return handedOver_;
+}
+
+bool Server::saveNow() {
+    const bool ok = writer_.wait(handOver());
+    counters_.saves = writer_.saves();
+    counters_.saveErrors = writer_.errors();
+    return ok;
 }
 
 void Server::shutdown() {
     for (auto& s : sessions_) {
         if (s->closed) continue;
         send(*s, writeClose());
-        leftPlayers_[std::string(s->name)] = snapshot(*s);
+        leftPlayers_[std::string(s->name)] = left_player{snapshot(*s), 0};
         s->closed = true;
         byAddress_.erase(s->addrKey);
     }
-    const std::size_t players = leftPlayers_.size();
+    std::size_t players = 0;
+    for (const auto& [name, left] : leftPlayers_) players += left.generation == 0 ? 1 : 0;
     sessions_.clear();
-    const bool saved = saveNow();
-    log("stop: %s (%zu players)", saved ? "world saved" : "SAVE FAILED", players);
+    const bool handed = saveNow();
+    const bool saved = writer_.stop() && handed;
+    log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks", saved ? "world saved" : "SAVE FAILED",
+        players, runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
+        static_cast<unsigned long long>(runTicks_.count()));
 }
 
 //-----------------------------------------------------------------------------

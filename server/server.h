@@ -1,7 +1,9 @@
 // zven-server's engine: sockets, the handshake, sessions, the field answers, the movement tick,
 // time of day, the stream relay and batched saving. Everything runs on the one thread that calls
-// run() (or pollOnce()/tick() directly, as the benchmark does); nothing here is shared with another
-// thread except the stop flag, an atomic.
+// run() (or pollOnce()/tick() directly, as the benchmark does), except the SQLite writing: once a
+// second the tick hands a copy of what changed to the store's writer thread (store_writer.h) and
+// goes on without waiting for the disk. Shared with other threads: the stop flag (an atomic) and
+// that hand-over (a mutex inside StoreWriter).
 //
 // Datagram path (handleDatagram):
 //   from an address with a session  → client_gate.h → the message's handler
@@ -26,13 +28,15 @@
 #include <vector>
 
 #include "block_behaviour.h"
-#include "effects.h"
 #include "combat.h"
 #include "creatures.h"
+#include "effects.h"
 #include "identity_registry.h"
 #include "options.h"
 #include "rules.h"
 #include "server_wire.h"
+#include "store_writer.h"
+#include "tick_stats.h"
 #include "world.h"
 #include "world_store.h"
 
@@ -137,9 +141,10 @@ public:
     // One game tick of TICK_PERIOD: movement, portals, time, updates; the once-a-second duties
     // (tick value packet, idle drops, expired challenges, saving) when a second has passed.
     void tick();
-    // Writes everything unsaved in one transaction. False (and logged) on a store error.
+    // Hands everything unsaved to the writer thread and waits until it is on disk (one
+    // transaction). False (and logged) on a store error.
     bool saveNow();
-    // Ends every session with message 1 and saves.
+    // Ends every session with message 1, saves, and ends the writer thread.
     void shutdown();
 
     // Handles one datagram as if it had arrived on socket `socketIndex`.
@@ -280,6 +285,9 @@ private:
     void placeAfterJump(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY);
     void fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
     void everySecond(steady::time_point now);
+    // Copies what changed since the last hand-over into a batch for the writer thread; returns the
+    // newest generation handed over (what saveNow waits for).
+    std::uint64_t handOver();
 
     // Creatures (creatures.cpp).
     void stepCreatures(double dt);
@@ -318,7 +326,18 @@ private:
     std::unordered_map<std::string, session_t*> byAddress_;
     std::unordered_map<std::string, pending_challenge> pending_;
     std::vector<bool> slotUsed_;
-    std::unordered_map<std::string, stored_player> leftPlayers_;  // to be saved
+    // Players who left, kept until the batch that holds them has committed (generation; 0 while
+    // not handed over yet), so a quick return never reads an older copy from the store.
+    struct left_player {
+        stored_player player;
+        std::uint64_t generation = 0;
+    };
+    std::unordered_map<std::string, left_player> leftPlayers_;
+    StoreWriter writer_;
+    std::uint64_t handedOver_ = 0;  // generation of the newest batch given to writer_
+    // Every tick's duration, saving included: a log line each minute and one at the stop.
+    TickStats minuteTicks_, runTicks_;
+    int secondsThisMinute_ = 0;
     // Block timers (TIME_CHECK blocks set by play), by tile and layer, and their queue by due time;
     // a queue entry whose timer has since changed is skipped.
     struct timer_key {

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -102,8 +104,15 @@ public:
     // After the transaction that saveDirty wrote into has committed: the fields are clean.
     void markSaved() noexcept { dirty_.clear(); }
 
-    // Drops clean fields beyond the cache size, keeping those in `pinned`.
-    void trim(const std::unordered_set<field_key, field_key_hash>& pinned);
+    // For the writer thread: every dirty field as a blob (WorldStore::encodeField) into `out`; the
+    // fields are then clean but stay cached until the hand-over `generation` has committed.
+    void takeDirty(std::uint64_t generation,
+                   std::map<std::tuple<zint_t, std::int32_t, std::int32_t>, std::vector<unsigned char>>& out);
+
+    // Drops clean fields beyond the cache size, keeping those in `pinned` and those handed over in
+    // a generation above `committed` (a field read back from the store before its write has
+    // committed would be the older one).
+    void trim(const std::unordered_set<field_key, field_key_hash>& pinned, std::uint64_t committed = UINT64_MAX);
     std::size_t cachedFields() const noexcept { return cache_.size(); }
 
 private:
@@ -116,6 +125,7 @@ private:
     std::unordered_map<field_key, std::unique_ptr<field_t>, field_key_hash> cache_;
     std::unordered_set<field_key, field_key_hash> edited_;
     std::unordered_set<field_key, field_key_hash> dirty_;
+    std::unordered_map<field_key, std::uint64_t, field_key_hash> saving_;  // handed over, by generation
 };
 
 }  // namespace zven::server
