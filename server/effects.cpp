@@ -208,8 +208,9 @@ bool Server::effectBase(eint_t slot, int effectSL) const {
     auto found = effects_.find(slot);
     if (found != effects_.end() && found->second.remaining[effectSL] > 0) return true;
     // Bound effects are the players': the block near the player grants them.
+    if (effect[effectSL].boundBlock == 0) return false;
     const session_t* s = sessionBySlot(slot);
-    if (s == nullptr || effect[effectSL].boundBlock == 0) return false;
+    if (s == nullptr) return false;
     // The world's field cache fills on a read; the answer itself changes nothing.
     World& world = const_cast<World&>(world_);
     const std::uint8_t zone = s->zone;
