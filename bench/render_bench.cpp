@@ -54,6 +54,7 @@ bool prepareWorld() {
     glfwMakeContextCurrent(window);
     if (gladLoadGL(glfwGetProcAddress) == 0) return false;
     prepareGpuResources();
+    prepareFieldResources();
     libMain();
     prepareTexturesAndUniforms();
     installWorldRenderers();

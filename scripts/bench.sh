@@ -25,18 +25,14 @@ programs=(worldgen_bench lighting_bench net_bench world_step_bench server_bench 
 
 # Build output goes to standard error: standard output is the table.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVEN_BENCH=ON -DZVEN_TESTS=OFF >&2
-cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" zVenClient >&2
+cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" zVenClient ingame_peer >&2
 mkdir -p "$results"
 
 xvfb() { LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
 for p in "${programs[@]}"; do
   echo "bench: $p" >&2
-  # The connect benchmark's scripted peer serves one run per process: it times 20 connections in
-  # one repetition (its figure is their mean).
-  r=$reps
-  if [ "$p" = net_bench ]; then r=1; fi
-  cmd=(taskset -c "$core" "$build/bench/$p" --benchmark_repetitions="$r"
+  cmd=(taskset -c "$core" "$build/bench/$p" --benchmark_repetitions="$reps"
        --benchmark_report_aggregates_only=true --benchmark_format=json
        --benchmark_out="$results/$p.json" --benchmark_out_format=json)
   if [ "$p" = render_bench ]; then
@@ -46,8 +42,11 @@ for p in "${programs[@]}"; do
   fi
 done
 
-echo "bench: client under Xvfb ($runs start-ups, menu memory and CPU)" >&2
-xvfb python3 scripts/bench_client.py "$build/zVenClient" "$runs" 10 > "$results/client.json"
+# In game the client talks to bench/ingame_peer on this loopback address.
+peer_address=${ZVEN_BENCH_PEER_ADDRESS:-127.0.60.1}
+echo "bench: client under Xvfb ($runs start-ups, menu memory and CPU, a minute in game)" >&2
+xvfb python3 scripts/bench_client.py "$build/zVenClient" "$runs" 10 "$build/bench/ingame_peer" \
+  "$peer_address" > "$results/client.json"
 
 python3 - "$results" <<'PY'
 import json, os, sys
@@ -80,20 +79,22 @@ LAND_FIELD_BEFORE_MS = float(os.environ.get("ZVEN_LAND_FIELD_BEFORE_MS", "3.80")
 LAND_WINDOW_BEFORE_MS = float(os.environ.get("ZVEN_LAND_WINDOW_BEFORE_MS", "31.3"))
 
 rows = []
-def row(label, value, unit, goal=None, fmt="%.3f"):
+def row(label, value, unit, goal=None, fmt="%.3f", at_least=False):
     shown = "not measured" if value is None else (fmt % value) + " " + unit
     if goal is None or goal <= 0:
         rows.append((label, shown, "-", "-"))
     else:
-        met = "-" if value is None else ("met" if value <= goal else "NOT met")
-        rows.append((label, shown, "<= " + (fmt % goal) + " " + unit, met))
+        ok = value is not None and (value >= goal if at_least else value <= goal)
+        met = "-" if value is None else ("met" if ok else "NOT met")
+        rows.append((label, shown, (">= " if at_least else "<= ") + (fmt % goal) + " " + unit, met))
 
 row("noise2, one evaluation (ns)", None if median("worldgen_bench", "BM_noise2") is None
     else median("worldgen_bench", "BM_noise2") * 1e6, "ns", fmt="%.1f")
 row("land field (9,-5)", median("worldgen_bench", "BM_landField"), "ms", LAND_FIELD_BEFORE_MS * 0.5)
 row("land window 3x3 around (9,-5)", median("worldgen_bench", "BM_landWindow3x3"), "ms",
     LAND_WINDOW_BEFORE_MS * 0.5)
-row("ocean field (6,7)", median("worldgen_bench", "BM_overworldField"), "ms")
+row("spawn field (-1,-1)", median("worldgen_bench", "BM_spawnField"), "ms")
+row("ocean field (6,7)", median("worldgen_bench", "BM_oceanField"), "ms")
 row("overworld window 3x3 (6,7)", median("worldgen_bench", "BM_overworldWindow3x3"), "ms")
 row("spawn window 3x3", median("worldgen_bench", "BM_overworldSpawnWindow3x3"), "ms")
 row("cavern field (6,7)", median("worldgen_bench", "BM_cavernField"), "ms")
@@ -101,7 +102,7 @@ row("cavern window 3x3 (6,7)", median("worldgen_bench", "BM_cavernWindow3x3"), "
 row("light map, cavern window", median("lighting_bench", "BM_fillLightMap_cavern"), "ms", 1.5)
 row("light map, overworld noon", median("lighting_bench", "BM_fillLightMap_overworldNoon"), "ms")
 row("light map, dense lamps", median("lighting_bench", "BM_fillLightMap_denseLamps"), "ms", 1.5)
-row("connect to lit window (wall, mean of 20)", median("net_bench", "BM_connectToLitWindow", "real_time"),
+row("connect to lit window (wall, 20 per repetition)", median("net_bench", "BM_connectToLitWindow", "real_time"),
     "ms", 150.0, "%.1f")
 row("whole mesh rebuild", median("render_bench", "BM_WholeMeshRebuild"), "ms", 0.5)
 row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoDraw", "cpu_time"), "ms", 1.0)
@@ -122,8 +123,9 @@ row("client start-up, last line (median)", client.get("startup_ms"), "ms", 300.0
 row("client RSS in the menu", client.get("menu_rss_mib"), "MiB", 150.0, "%.1f")
 row("menu CPU, unfocused", client.get("menu_cores_unfocused"), "cores", fmt="%.2f")
 row("menu CPU, focused", client.get("menu_cores_focused"), "cores", fmt="%.2f")
-row("client RSS after a minute in game", None, "MiB", 180.0, "%.1f")
-row("in-game frame rate, 200 creatures", None, "fps")
+row("client RSS after a minute in game", client.get("ingame_rss_mib"), "MiB", 180.0, "%.1f")
+row("in-game frame rate, 200 creatures (median)", client.get("ingame_fps"), "fps", 60.0, "%.1f", at_least=True)
+row("in-game CPU", client.get("ingame_cores"), "cores", fmt="%.2f")
 
 w = [max(len(r[i]) for r in rows + [("benchmark", "figure", "goal", "met")]) for i in range(4)]
 line = "  ".join("%-*s" % (w[i], h) for i, h in enumerate(("benchmark", "figure", "goal", "met")))
@@ -133,6 +135,7 @@ for r in rows:
     print("  ".join("%-*s" % (w[i], r[i]) for i in range(4)))
 print()
 print("start-up runs (ms):", client.get("startup_runs_ms"))
+print("in-game frame rates, every 2 s (fps):", client.get("ingame_fps_samples"))
 print("start-up breakdown of the median run (ms since launch):")
 for stamp, text in client.get("startup_breakdown_ms", []):
     print("  %8.1f  %s" % (stamp, text))

@@ -6,6 +6,12 @@ Start-up: wall time from launch to the last start-up line on standard output, ov
 after the menu appears, and the CPU time the whole process takes over a window of seconds in the
 menu, once with the window focused (as it starts) and once with the focus on the root window.
 
+In game (when the peer program is given): the client connects to scripts' scripted peer
+(bench/ingame_peer) on a loopback address, stands on a generated land field of seed 12345 at noon
+with 200 creatures in view, vsync off, in its 715 x 715 window; the frame rate is the median of
+the two-second figures the client prints with ZVEN_FRAME_REPORT set, taken from 5 s to 35 s after
+the creatures arrived, and the resident memory is read 60 s after they arrived.
+
 Prints one JSON object on standard output.
 """
 import json
@@ -16,15 +22,16 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 LAST_LINE = "> Graphical Environment running"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
-def launch(client, cwd):
+def launch(client, cwd, env=None):
     return subprocess.Popen([client], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            text=True, bufsize=1)
+                            text=True, bufsize=1, env=env)
 
 
 def wait_last_line(proc, started, timeout=60.0):
@@ -88,10 +95,87 @@ def root_window():
     raise RuntimeError("no root window id from xwininfo")
 
 
+SIDE = 715  # the client's first window size
+
+
+def click(wid, sx, sy):
+    """Presses and releases the left button at screen units (sx, sy), -1..1, y up."""
+    x, y = int((sx + 1.0) / 2.0 * SIDE), int((1.0 - sy) / 2.0 * SIDE)
+    subprocess.run(["xdotool", "mousemove", "--window", wid, str(x), str(y), "sleep", "0.3",
+                    "mousedown", "1", "sleep", "0.3", "mouseup", "1"], timeout=20)
+    time.sleep(1.0)
+
+
+def wait_line(stream, prefix, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        line = stream.readline()
+        if not line:
+            return False
+        if line.startswith(prefix):
+            return True
+    return False
+
+
+def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.0, shot=None):
+    """Frame rate and resident memory standing in a generated world with 200 creatures; saves a
+    screenshot of the view to `shot` when given (ZVEN_BENCH_SHOT)."""
+    result = {}
+    peer_proc = subprocess.Popen([peer, address, work, str(int(rss_at) + 60)], stdout=subprocess.PIPE,
+                                 stderr=sys.stderr, text=True, bufsize=1)
+    proc = None
+    try:
+        if not wait_line(peer_proc.stdout, "ingame_peer: ready", 20):
+            raise RuntimeError("the in-game peer did not start")
+        env = dict(os.environ, ZVEN_FRAME_REPORT="1")
+        started = time.monotonic()
+        proc = launch(client, work, env)
+        wait_last_line(proc, started)
+        wid = window_id(proc.pid)
+        if not wid:
+            raise RuntimeError("no client window")
+        rates = []  # (seconds since launch, frames per second)
+        def read_rates():
+            for line in proc.stdout:
+                if line.startswith("> Frame rate: "):
+                    rates.append((time.monotonic(), float(line.split(":")[1])))
+        reader = threading.Thread(target=read_rates, daemon=True)
+        reader.start()
+        time.sleep(1.0)
+        for _ in range(2):  # a start-up step may time out on a loaded machine: one retry
+            click(wid, 0.0, 0.2)     # "Play"
+            click(wid, -0.76, 0.74)  # the first server slot's connect button
+            if wait_line(peer_proc.stdout, "ingame_peer: in game", 30):
+                break
+        else:
+            raise RuntimeError("the client did not get into the game")
+        arrived = time.monotonic()
+        # The focused window is paced by the swap interval only (an unfocused one draws 30 a second).
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], timeout=20)
+        subprocess.run(["xdotool", "mousemove", "--window", wid, str(SIDE // 2), str(SIDE // 4)], timeout=20)
+        time.sleep(max(0.0, arrived + rate_to - time.monotonic()))
+        if shot:
+            subprocess.run(["import", "-window", wid, shot], timeout=30)
+        window = [r for t, r in rates if arrived + rate_from <= t <= arrived + rate_to]
+        if window:
+            result["ingame_fps"] = statistics.median(window)
+            result["ingame_fps_samples"] = window
+        result["ingame_cores"] = cores_used(proc.pid, 5.0)
+        time.sleep(max(0.0, arrived + rss_at - time.monotonic()))
+        result["ingame_rss_mib"] = rss_mib(proc.pid)
+    finally:
+        if proc is not None:
+            stop(proc)
+        stop(peer_proc)
+    return result
+
+
 def main():
     client = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     window = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
+    peer = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
+    address = sys.argv[5] if len(sys.argv) > 5 else "127.0.60.1"
     work = tempfile.mkdtemp(prefix="zven-bench-")
     result = {}
     try:
@@ -130,6 +214,13 @@ def main():
             result["menu_rss_mib_end"] = rss_mib(proc.pid)
         finally:
             stop(proc)
+        if peer:
+            game_work = tempfile.mkdtemp(prefix="zven-bench-game-")
+            try:
+                result.update(in_game(client, peer, address, game_work,
+                                      shot=os.environ.get("ZVEN_BENCH_SHOT")))
+            finally:
+                shutil.rmtree(game_work, ignore_errors=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     json.dump(result, sys.stdout)

@@ -52,6 +52,11 @@ const field_t* World::field(zint_t zone, std::int32_t fldX, std::int32_t fldY) {
     return mutableField(zone, fldX, fldY);
 }
 
+const field_t* World::cachedField(zint_t zone, std::int32_t fldX, std::int32_t fldY) const {
+    auto found = cache_.find({zone, fldX, fldY});
+    return found != cache_.end() ? found->second.get() : nullptr;
+}
+
 bool World::isEdited(zint_t zone, std::int32_t fldX, std::int32_t fldY) const {
     return edited_.count({zone, fldX, fldY}) != 0;
 }

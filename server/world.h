@@ -30,7 +30,7 @@ inline constexpr zint_t WALKABLE_WALLS[] = {
     ARCTIC_HERBS,   LILYPAD,          BLOOMING_LILYPAD, SMALL_KAHRI_MUSHROOM, CHAMPIGNON,
     TINY_WISP,      IMMINENT_POTATO,  IMMINENT_SPINACH, IMMINENT_RICE,        IMMINENT_ONION,
     IMMINENT_WATERMELON, VERTICAL_WIRE, HORIZONTAL_WIRE, NORTH_EAST_WIRE,     SOUTH_EAST_WIRE,
-    SOUTH_WEST_WIRE, NORTH_WEST_WIRE, OVERWORLD_PORTAL, CAVERN_PORTAL,
+    SOUTH_WEST_WIRE, NORTH_WEST_WIRE, OVERWORLD_PORTAL, CAVERN_PORTAL, CACTUS_STEPTRAP, TOURMALINE_STEPTRAP,
 };
 
 bool isWalkableWall(zint_t wall) noexcept;
@@ -79,6 +79,8 @@ public:
     // The field, made or loaded on first use; null for a zone other than OVERWORLD or CAVERN.
     const field_t* field(zint_t zone, std::int32_t fldX, std::int32_t fldY);
     bool isEdited(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
+    // The field when it is in memory already, else null (never generates or loads).
+    const field_t* cachedField(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
 
     // Block at a world tile; 0 for an invalid zone.
     zint_t blockAt(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer);

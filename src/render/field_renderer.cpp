@@ -250,6 +250,7 @@ void fieldPassOrder(float px, float py, field_slot_t out[4]) {
 }
 
 void renderFieldPass() {
+    prepareFieldResources();  // the first game frame makes the meshes
     float px, py;
     {
         std::lock_guard<std::mutex> lock(worldMutex);

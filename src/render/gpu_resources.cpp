@@ -367,8 +367,9 @@ void prepareGpuResources() {
     fillVertices(mainBF, 8, 0.0f, 0.0f, 1.0f, 1.0f);
     prepareIndexData();
 
+    // The line stays in the start-up sequence that players and scripts read; the mesh itself is
+    // laid out by prepareFieldResources on the first connect.
     progress("> Preparing Field Mesh");
-    prepareMesh();
 
     progress("> Preparing Menu Grid");
     prepareGrid();
@@ -382,7 +383,6 @@ void prepareGpuResources() {
 
     progress("> Creating Buffers");
     glGenBuffers(1, &elementBF);
-    createFieldBuffers();
     createParticleBuffer();
     createGenericBuffer(&menuVA, &menuVB, menuBF, sizeof menuBF);
     createGenericBuffer(&textVA, &textVB, textBF, sizeof textBF);
@@ -393,6 +393,17 @@ void prepareGpuResources() {
 
     // The catalogue, built next, loads its images through this.
     setTextureLoader(loadTexture);
+}
+
+bool fieldResourcesReady() { return fieldVB[0][0][0] != 0; }
+
+void prepareFieldResources() {
+    if (fieldResourcesReady()) return;
+    prepareMesh();
+    createFieldBuffers();
+    // Leave the unit quad bound for sprite drawing, as the start-up set-up does.
+    glBindVertexArray(mainVA);
+    glBindBuffer(GL_ARRAY_BUFFER, mainVB);
 }
 
 namespace {

@@ -174,9 +174,17 @@ extern std::int32_t drawCalls;
 // Start-up
 //-----------------------------------------------------------------------------
 
-// Index data, field meshes, menu grid, the three programs, every buffer and vertex array, blending;
-// installs loadTexture as the catalogue's texture loader. Runs once, right after the GL loader.
+// Index data, menu grid, the three programs, every buffer and vertex array but the field meshes,
+// blending; installs loadTexture as the catalogue's texture loader. Runs once, right after the GL
+// loader.
 void prepareGpuResources();
+
+// The field meshes (prepareMesh) and their 18 vertex arrays and buffers: up to 31.5 MiB of CPU
+// mesh and as much again of driver copy that the menus never draw, so they are made when the game
+// view first needs them (the first connect) and kept for every later connection. Does nothing once
+// made; leaves mainVA and mainVB bound. Main thread, after prepareGpuResources.
+void prepareFieldResources();
+bool fieldResourcesReady();
 
 // Worker threads that decode the interface images during start-up.
 inline constexpr unsigned INTERFACE_DECODE_THREADS = 2;

@@ -174,7 +174,18 @@ void paceIdleFrame(double frameStart) {
     if (pause > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(pause));
 }
 
+// With ZVEN_FRAME_REPORT set in the environment the loop prints the frame rate every two seconds
+// ("> Frame rate: 61.5"), so a benchmark can read it from outside the process.
+void reportFrameRate(frame_rate_meter& meter) {
+    const double rate = meter.count(glfwGetTime());
+    if (rate < 0.0) return;
+    std::printf("> Frame rate: %.1f\n", rate);
+    std::fflush(stdout);
+}
+
 void runFrameLoop(LoopState& loop) {
+    const bool reportFrames = std::getenv("ZVEN_FRAME_REPORT") != nullptr;
+    frame_rate_meter meter(2.0);
     while (!glfwWindowShouldClose(window) && !stopRequested.load()) {
         const double frameStart = glfwGetTime();
         glClear(GL_COLOR_BUFFER_BIT);
@@ -187,6 +198,7 @@ void runFrameLoop(LoopState& loop) {
         if (Connection.load() == CONNECTED_NET) worldStep(zFactor, currentMenu.load(), clientStepIo());
         playQueuedSounds(clientStepIo());
         glfwSwapBuffers(window);
+        if (reportFrames) reportFrameRate(meter);
         paceIdleFrame(frameStart);
         beginEventPoll();
         glfwPollEvents();

@@ -11,4 +11,19 @@ double idleSleepSeconds(bool focused, bool iconified, double frameStart, double 
     return IDLE_FRAME_SECONDS - elapsed;
 }
 
+double frame_rate_meter::count(double now) noexcept {
+    if (frames_ < 0 || !(now >= start_)) {
+        start_ = now;
+        frames_ = (now == now) ? 0 : -1;  // NaN starts nothing
+        return -1.0;
+    }
+    ++frames_;
+    const double elapsed = now - start_;
+    if (elapsed < period_ || elapsed <= 0.0) return -1.0;
+    const double rate = static_cast<double>(frames_) / elapsed;
+    start_ = now;
+    frames_ = 0;
+    return rate;
+}
+
 }  // namespace zven

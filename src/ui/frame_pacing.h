@@ -17,4 +17,21 @@ inline constexpr double IDLE_FRAME_SECONDS = 1.0 / IDLE_FRAMES_PER_SECOND;
 // backwards cannot stall the loop.
 double idleSleepSeconds(bool focused, bool iconified, double frameStart, double now) noexcept;
 
+// Frames per second over periods of at least `period` seconds, for the frame-rate line the client
+// prints when the environment variable ZVEN_FRAME_REPORT is set (the benchmark reads it; the
+// debug overlay's figure is the last frame's alone). Main thread.
+class frame_rate_meter {
+public:
+    explicit frame_rate_meter(double period) noexcept : period_(period) {}
+    // Counts the frame that ended at `now`. Returns the frame rate of the period this frame
+    // completes, or a negative value while the period runs. The first call only starts a period;
+    // a clock that steps back, or an unusable sample, starts a new one.
+    double count(double now) noexcept;
+
+private:
+    double period_;
+    double start_ = 0.0;
+    long frames_ = -1;  // -1: no period started
+};
+
 }  // namespace zven

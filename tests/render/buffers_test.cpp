@@ -2,6 +2,8 @@
 // quad, menu grid, field meshes, vertex layouts, and the state the set-up leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "support/gl_fixture.h"
@@ -187,6 +189,34 @@ TEST(Buffers, SetUpLeavesTheUnitQuadBoundAndBlendingOn) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(state.matrix[i], (i % 4 == 0) ? 1.0f : 0.0f) << "matrix " << i;
     for (float channel : state.color) EXPECT_EQ(channel, 1.0f);
     for (float channel : state.flicker) EXPECT_EQ(channel, 0.0f);
+}
+
+// The menus never draw a field: the start-up set-up leaves the field meshes unmade and their CPU
+// pages untouched; the first game frame makes them once, and later calls reuse them.
+TEST(Buffers, FieldMeshesWaitForTheGameView) {
+    const test::SetUpState& state = test::setUpState();
+    EXPECT_FALSE(state.fieldBuffersMade);
+    ASSERT_NE(state.fieldMeshResidentPages, SIZE_MAX) << "mincore failed";
+    ASSERT_GT(state.fieldMeshPages, 8000u);
+    EXPECT_LT(state.fieldMeshResidentPages * 100, state.fieldMeshPages)
+        << state.fieldMeshResidentPages << " of " << state.fieldMeshPages << " pages resident";
+
+    ASSERT_TRUE(fieldResourcesReady());
+    GLuint before[18];
+    std::copy(&fieldVB[0][0][0], &fieldVB[0][0][0] + 18, before);
+    GLuint arrays[18];
+    std::copy(&fieldVA[0][0][0], &fieldVA[0][0][0] + 18, arrays);
+    glBindVertexArray(mainVA);
+    glBindBuffer(GL_ARRAY_BUFFER, mainVB);
+    prepareFieldResources();
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_EQ((&fieldVB[0][0][0])[i], before[i]) << "buffer " << i;
+        EXPECT_EQ((&fieldVA[0][0][0])[i], arrays[i]) << "array " << i;
+        EXPECT_TRUE(glIsBuffer(before[i]));
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), mainVA);
 }
 
 TEST(Buffers, SetUpPrintsItsStepsInOrder) {

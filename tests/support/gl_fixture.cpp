@@ -15,6 +15,9 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -53,6 +56,18 @@ void recordSetUpState() {
     glGetUniformfv(mainPS, matrixUNI, recorded.matrix);
     glGetUniformfv(mainPS, colorUNI, recorded.color);
     glGetUniformfv(mainPS, flickerUNI, recorded.flicker);
+
+    recorded.fieldBuffersMade = fieldResourcesReady() || glIsBuffer(fieldVB[0][0][0]) == GL_TRUE;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(&fieldBF[0][0][0][0]);
+    const auto from = (begin + page - 1) / page * page;
+    const auto to = (begin + sizeof fieldBF) / page * page;
+    std::vector<unsigned char> flags((to - from) / page);
+    recorded.fieldMeshPages = flags.size();
+    if (mincore(reinterpret_cast<void*>(from), to - from, flags.data()) == 0) {
+        recorded.fieldMeshResidentPages = 0;
+        for (unsigned char f : flags) recorded.fieldMeshResidentPages += f & 1u;
+    }
 }
 
 class GlEnvironment : public testing::Environment {
@@ -73,6 +88,8 @@ public:
         });
         setUpLog() = log;
         recordSetUpState();
+        // What the first game frame adds; the tests draw fields.
+        prepareFieldResources();
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     void TearDown() override {

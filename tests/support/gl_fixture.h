@@ -5,6 +5,7 @@
 
 #include <glad/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct SetUpState {
     float matrix[9] = {};
     float color[4] = {};
     float flicker[3] = {-1, -1, -1};
+    // The field meshes before the first game frame: buffers made, and resident pages of fieldBF
+    // (SIZE_MAX when they could not be counted).
+    bool fieldBuffersMade = true;
+    std::size_t fieldMeshPages = 0, fieldMeshResidentPages = SIZE_MAX;
 };
 const SetUpState& setUpState();
 

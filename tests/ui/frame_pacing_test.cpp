@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ui/frame_pacing.h"
 
@@ -43,5 +44,27 @@ TEST(FramePacing, PacedFramesNeverExceedIdleRate) {
         if (work < idle) {
             EXPECT_NEAR(work + sleep, idle, 1e-9) << "work " << work;
         }
+    }
+}
+
+// The meter reports once per period, frames counted after the period's first frame, and starts
+// over when the clock is unusable.
+TEST(FrameRateMeter, ReportsEachCompletedPeriod) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Step { double now, expected; };
+    struct Case { const char* what; std::vector<Step> steps; };
+    const Case cases[] = {
+        {"first frame only starts", {{10.0, -1.0}}},
+        {"four frames in two seconds", {{10.0, -1.0}, {10.5, -1.0}, {11.0, -1.0}, {11.5, -1.0}, {12.0, 2.0}}},
+        {"a long period is divided by its own length", {{0.0, -1.0}, {1.0, -1.0}, {4.0, 0.5}}},
+        {"the next period starts at the reporting frame", {{0.0, -1.0}, {2.0, 0.5}, {3.0, -1.0}, {4.0, 1.0}}},
+        {"clock stepping back starts over", {{5.0, -1.0}, {6.0, -1.0}, {1.0, -1.0}, {2.0, -1.0}, {3.0, 1.0}}},
+        {"NaN starts nothing", {{nan, -1.0}, {7.0, -1.0}, {9.0, 0.5}}},
+        {"frames at one instant never divide by zero", {{1.0, -1.0}, {1.0, -1.0}, {1.0, -1.0}}},
+    };
+    for (const Case& c : cases) {
+        frame_rate_meter meter(2.0);
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+            EXPECT_DOUBLE_EQ(meter.count(c.steps[i].now), c.steps[i].expected) << c.what << ", step " << i;
     }
 }

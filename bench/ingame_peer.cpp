@@ -1,0 +1,127 @@
+// ingame_peer ADDRESS WORKDIR SECONDS: the server side of the in-game figures of
+// scripts/bench_client.py. Prepares WORKDIR for a client (settings with ADDRESS in the first server
+// slot and vsync off, an identity whose key the peer knows), then, bound to ADDRESS port 38652
+// (a loopback address), plays the handshake with the own entity standing on land field (9, -5),
+// sends seed 12345, answers every field request with "generate it yourself", sets noon, and puts
+// 200 creatures within 28 tiles of the player, all in view. It repeats the creatures every second
+// (the client hears the server, and nothing leaves the view) until SECONDS have passed.
+//
+// Standard output: "ingame_peer: ready" once WORKDIR is prepared, "ingame_peer: in game" once the
+// window is served and the creatures are sent. Errors go to standard error with exit status 1.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bridge/identity_name.h"
+#include "bridge/zven_types.h"
+#include "support/scripted_peer.h"
+#include "ui/settings.h"
+
+using namespace std::chrono_literals;
+using zven::test::FieldRequest;
+using zven::test::OwnEntity;
+using zven::test::ScriptedPeer;
+
+namespace {
+
+constexpr int CREATURES = 200;
+constexpr std::int16_t FIRST_CREATURE_SLOT = 100;
+constexpr std::int32_t LAND_X = 9, LAND_Y = -5;  // seed 12345: land of four biomes, no ocean
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "ingame_peer: %s\n", what.c_str());
+    return 1;
+}
+
+bool prepareDirectory(const std::string& dir, const std::string& address) {
+    mkdir((dir + "/player").c_str(), 0700);
+    mkdir((dir + "/player/identity").c_str(), 0700);
+    zven::settings_t settings;
+    zven::settingsDefaults(settings);
+    std::snprintf(settings.name, sizeof settings.name, "bench");
+    std::snprintf(settings.server[0], sizeof settings.server[0], "%s", address.c_str());
+    settings.VSYNC = false;
+    if (!zven::saveSettings(settings, (dir + "/player/settings.dat").c_str())) return false;
+    std::ofstream key(dir + "/player/identity/" + zven::identityFileName("bench", address, settings.DERIVATIVE),
+                      std::ios::binary);
+    key.write(reinterpret_cast<const char*>(nettest::testKey), 16);
+    return static_cast<bool>(key);
+}
+
+struct creature {
+    OwnEntity state;
+    std::uint16_t kind;
+};
+
+// Creatures of several kinds on a fixed spread of tiles around the player (64, 64): a small
+// linear congruential walk, so every run places them alike.
+std::vector<creature> creatures() {
+    static constexpr std::uint16_t kinds[] = {zven::SHEEP, zven::SHALLAND_SNAIL, zven::KOBATINE_BUG,
+                                              zven::SCORPION, zven::ARCTIC_SNAIL};
+    std::vector<creature> out;
+    std::uint32_t state = 12345;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<std::uint32_t>(range));
+    };
+    for (int i = 0; i < CREATURES; ++i) {
+        OwnEntity e;
+        e.slot = static_cast<std::int16_t>(FIRST_CREATURE_SLOT + i);
+        e.zone = zven::OVERWORLD;
+        e.fldX = LAND_X;
+        e.fldY = LAND_Y;
+        e.posX = 36.0f + static_cast<float>(next(56)) + 0.5f;
+        e.posY = 36.0f + static_cast<float>(next(56)) + 0.5f;
+        e.health = 10;
+        out.push_back({e, kinds[i % 5]});
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) return fail("usage: ingame_peer ADDRESS WORKDIR SECONDS");
+    const std::string address = argv[1], dir = argv[2];
+    const auto lifetime = std::chrono::seconds(std::atoi(argv[3]));
+    const auto end = std::chrono::steady_clock::now() + lifetime;
+
+    ScriptedPeer peer(address);
+    if (!peer.ok()) return fail("cannot bind " + address + " port 38652");
+    if (!prepareDirectory(dir, address)) return fail("cannot prepare " + dir);
+    std::printf("ingame_peer: ready\n");
+    std::fflush(stdout);
+
+    zven::test::HandshakeScript script;
+    script.own.zone = zven::OVERWORLD;
+    script.own.fldX = LAND_X;
+    script.own.fldY = LAND_Y;
+    if (!peer.serveHandshake(script, "", 60s)) return fail("no handshake within 60 s");
+
+    peer.sendGeneric(17, {0x39, 0x30, 0, 0});  // seed 12345
+    const auto answer = [&](const FieldRequest&) { peer.sendGeneric(18); };
+    if (!peer.serveFields(answer, [&] { return peer.requests().size() >= 9; }, 60s))
+        return fail("the client asked for fewer than nine fields");
+    peer.sendGeneric(11, {12});  // noon
+
+    const std::vector<creature> herd = creatures();
+    const auto sendHerd = [&] {
+        for (const creature& c : herd) peer.sendEntity(4, c.state, c.kind);
+    };
+    sendHerd();
+    std::printf("ingame_peer: in game\n");
+    std::fflush(stdout);
+
+    while (std::chrono::steady_clock::now() < end) {
+        const auto until = std::min(end, std::chrono::steady_clock::now() + 1s);
+        peer.serveFields(answer, [&] { return std::chrono::steady_clock::now() >= until; }, 2s);
+        sendHerd();
+    }
+    return 0;
+}
