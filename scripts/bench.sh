@@ -104,6 +104,7 @@ row("light map, dense lamps", median("lighting_bench", "BM_fillLightMap_denseLam
 row("connect to lit window (wall, 20 per repetition)", median("net_bench", "BM_connectToLitWindow", "real_time"),
     "ms", 150.0, "%.1f")
 row("whole mesh rebuild", median("render_bench", "BM_WholeMeshRebuild"), "ms", 0.5)
+row("whole mesh rebuild into released pages", median("render_bench", "BM_WholeMeshRebuildReleased"), "ms", 0.5)
 row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoDraw", "cpu_time"), "ms", 1.0)
 row("world passes with draw, 500 entities (wall)", median("render_bench", "BM_WorldPasses", "real_time"), "ms")
 for arg in ("1", "100"):

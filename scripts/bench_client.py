@@ -117,9 +117,11 @@ def wait_line(stream, prefix, timeout):
     return False
 
 
-def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.0, shot=None):
+def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.0, shot=None,
+            probe=None):
     """Frame rate and resident memory standing in a generated world with 200 creatures; saves a
-    screenshot of the view to `shot` when given (ZVEN_BENCH_SHOT)."""
+    screenshot of the view to `shot` when given (ZVEN_BENCH_SHOT). `probe(pid)`, when given, runs
+    once the frame rates are taken (a profiler, say)."""
     result = {}
     peer_proc = subprocess.Popen([peer, address, work, str(int(rss_at) + 60)], stdout=subprocess.PIPE,
                                  stderr=sys.stderr, text=True, bufsize=1)
@@ -161,6 +163,8 @@ def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.
             result["ingame_fps"] = statistics.median(window)
             result["ingame_fps_samples"] = window
         result["ingame_cores"] = cores_used(proc.pid, 5.0)
+        if probe:
+            probe(proc.pid)
         time.sleep(max(0.0, arrived + rss_at - time.monotonic()))
         result["ingame_rss_mib"] = rss_mib(proc.pid)
     finally:

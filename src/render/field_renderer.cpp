@@ -210,6 +210,7 @@ void renderField(int lclX, int lclY, int layerIQ) {
     // Uploads, with the lock released.
     if (wholeBlocks) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, BLOCK_BYTES, mesh);
+        releaseMeshPages(mesh, FIELD_LIGHT_FLOAT);
         ++fieldStats.wholeBlockBuilds;
     }
     for (std::size_t i = 0; i < blockCount; ++i) {
@@ -227,6 +228,7 @@ void renderField(int lclX, int lclY, int layerIQ) {
     fieldStats.singleLights += static_cast<long>(lightCount);
     if (wholeLight) {
         glBufferSubData(GL_ARRAY_BUFFER, LIGHT_OFFSET, LIGHT_BYTES, mesh + FIELD_LIGHT_FLOAT);
+        releaseMeshPages(mesh + FIELD_LIGHT_FLOAT, FIELD_FLOATS - FIELD_LIGHT_FLOAT);
         ++fieldStats.wholeLightBuilds;
     }
 

@@ -58,7 +58,8 @@ void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::si
 void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer);
 void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, int layer);
 
-// Serves the flags of one mesh, uploads what changed and draws it. Expects the Field program in use
+// Serves the flags of one mesh, uploads what changed and draws it. A section uploaded whole has
+// its CPU pages released (releaseMeshPages) right after. Expects the Field program in use
 // with its matrix set and the layer's atlas bound; leaves that mesh's vertex array and buffer
 // bound. Takes worldMutex while it reads the world.
 void renderField(int lclX, int lclY, int layerIQ);
