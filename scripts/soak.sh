@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Load and soak run on loopback: one zven-server (Release) on 127.0.40.200 and 64 headless players
-# (tests/soak/soak_driver.cpp, one loopback address each from 127.0.41.1) walking, mining and
-# chatting for the given minutes (default 5). Then SIGTERM, a restart, SIGTERM again, and a check
-# that every block change the players saw is in the store. Not part of the test command.
+# Load and soak run on loopback: one zven-server (Release) on 127.0.64.1 and 64 headless players
+# (tests/soak/soak_driver.cpp, one loopback address each from 127.0.65.1) walking, mining, placing
+# walls and chatting for the given minutes (default 5): the even ones are newcomers who mine, the
+# odd ones builders who come back to a world prepared for them (zEnergy and criteria that unlock a
+# wall to place) and choose it with message 8. Then SIGTERM, a restart, SIGTERM again, and a check
+# that every block change the players saw (placed and mined) is in the store. Not part of the test
+# command.
 #
 #   bash scripts/soak.sh [minutes]      figures on standard output; work files in build/soak-run
 #
-# Reports the server's tick time (the value it sends each second; the budget is 20000 µs), its
-# resident memory every 10 s and its growth after the first minute, lost sessions, and the edits
-# found after the restart. Exits non-zero when a session was lost, an edit is missing, the tick
-# time went over budget at the 99th percentile, or memory grew by more than 10 % after minute one.
+# Reports the server's tick time over every tick (its own log: a line each minute and one at the
+# stop; the budget is 20000 µs) and as the players see it (the value it sends each second, one
+# tick a second), its resident memory every 10 s and its growth after the first minute, lost
+# sessions, and the edits (placed and mined) found after the restart. Exits non-zero when a
+# session was lost, an edit is missing, the tick time over every tick went over budget at the 99th
+# percentile, or memory grew by more than 10 % after minute one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +24,9 @@ if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ] || [ "$minutes" -gt 60
   exit 2
 fi
 bots=64
-server_address=127.0.40.200
-first_bot=127.0.41.1
+server_address=127.0.64.1
+first_bot=127.0.65.1
+seed=20261215
 build=build/soak
 work=build/soak-run
 
@@ -32,12 +38,12 @@ soak_bin=$build/tests/soak/zven-soak
 
 rm -rf "$work"
 mkdir -p "$work"
-"$soak_bin" prepare "$work/identities" "$bots"
+"$soak_bin" prepare "$work/identities" "$work/world" "$seed" "$bots"
 
 server_pid=""
 start_server() {
   "$server_bin" --bind "$server_address" --port 38652 --world "$work/world" --identities "$work/identities" \
-    --seed 20261215 --max-players "$bots" >> "$work/server.log" 2>&1 &
+    --seed "$seed" --max-players "$bots" >> "$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 1 150); do
     if grep -qF '[zven-server] start:' <(tail -n 5 "$work/server.log"); then return 0; fi
@@ -103,8 +109,13 @@ if [ "$rss_minute" -gt 0 ] && [ "$rss_peak" -gt $((rss_minute + rss_minute / 10)
   echo "soak: memory grew more than 10 % after the first minute" >&2
   rss_status=1
 fi
+echo "server ticks each minute (every tick, saving included):"
+grep -o 'ticks in the last minute: .*' "$work/server.log" | sed 's/^/  /' || true
+# The first stop line is the soak's own run; the second one the short run after the restart.
+run_ticks=$(grep -o 'stop: .*' "$work/server.log" | head -n 1)
+echo "server ticks over the run: ${run_ticks#*; }"
 tick_status=0
-p99=$(sed -n 's/^total:.* p99=\([0-9]*\).*/\1/p' "$work/driver.log")
+p99=$(sed -n 's/.*ticks median [0-9]* us, p99 \([0-9]*\) us.*/\1/p' <<< "$run_ticks")
 if [ -z "$p99" ] || [ "$p99" -gt 20000 ]; then
   echo "soak: tick time p99 ${p99:-unknown} µs is over the 20000 µs budget" >&2
   tick_status=1

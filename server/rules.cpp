@@ -6,6 +6,7 @@
 
 #include "bridge/block_catalogue.h"
 #include "bridge/criteria_roles_effects.h"
+#include "bridge/entity_catalogue.h"
 #include "bridge/text_table.h"
 
 namespace zven::server {
@@ -26,6 +27,10 @@ bool isPlacingText(const translate_t* desc) noexcept {
            desc == &T_Portstone || desc == &T_RiceDesc || desc == &T_WispSpellDesc || desc == &T_JungleGemTreeDesc;
 }
 
+bool isSwordText(const translate_t* desc) noexcept { return desc == &T_Sword || desc == &T_Shortsword; }
+
+bool isShooterText(const translate_t* desc) noexcept { return desc == &T_Star || desc == &T_Bow; }
+
 }  // namespace
 
 const usage_st* usageOf(std::int32_t roleSL, std::int32_t artifactSL, std::int32_t usageSL) noexcept {
@@ -41,7 +46,13 @@ usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_
     if (!validChoice(roleSL, artifactSL) || usageSL != PRIMARY_USAGE) return USE_NOTHING;
     const artifact_st& a = artifact[roleSL][artifactSL];
     if (isMinerText(a.desc)) return USE_MINE;
-    if (roleSL == EXPLORER && artifactSL == IRON_KEY) return USE_NOTHING;  // opens, never places
+    if (isSwordText(a.desc)) return USE_SLICE;
+    if (isShooterText(a.desc)) {
+        const zint_t projectile = a.primary.sub.shoot.represent;
+        const bool flies = projectile < MAX_ENTITY_TYPE && entityType[projectile].pool == &ProjectilePool;
+        return flies ? USE_SHOOT : USE_NOTHING;
+    }
+    if (roleSL == EXPLORER && artifactSL == IRON_KEY) return USE_OPEN;  // opens, never places
     if (isPlacingText(a.desc) && a.primary.sub.place.represent != 0 && a.primary.sub.place.layer <= 1)
         return USE_PLACE;
     return USE_NOTHING;
@@ -63,6 +74,20 @@ zint_t litLamp(zint_t wall) noexcept {
         case SNOW_LAMP: return block[1][wall].sub.litSelf;
         default: return 0;
     }
+}
+
+std::uint64_t absorbDecay(std::uint64_t decay, const defense_st& defense, int damageKind) noexcept {
+    if (damageKind < 0 || damageKind >= MAX_DAMAGE) return decay;
+    const std::uint64_t shield = defense[damageKind];
+    if (shield == IMMUNE) return 0;
+    return decay > shield ? decay - shield : 0;
+}
+
+std::uint32_t healthLost(std::uint64_t decay, std::uint64_t& carried) noexcept {
+    const std::uint64_t total = decay > UINT64_MAX - carried ? UINT64_MAX : carried + decay;
+    carried = total % DECAY_PER_HEALTH;
+    const std::uint64_t points = total / DECAY_PER_HEALTH;
+    return points > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(points);
 }
 
 int healOf(zint_t wall, std::uint64_t zEnergy) noexcept {

@@ -28,7 +28,23 @@ enum usage_kind_e : int {
     USE_MINE = 1,     // takes the top block of the aimed tile
     USE_PLACE = 2,    // puts the usage's block into its layer
     USE_INTERACT = 3, // the block interaction key: lights a lamp, sets the port, eats a dish
+    USE_SLICE = 4,    // a sword: cuts the creatures in reach of the aimed direction (combat.h)
+    USE_SHOOT = 5,    // a star or a bow: launches its projectile towards the aim (combat.h)
+    USE_OPEN = 6,     // the iron key: opens the lootbox its usage names
 };
+
+// Damage is counted in decay, as the catalogue gives it (a sword's slice, a creature's attack, a
+// trap); health in whole points of DECAY_PER_HEALTH decay each. Decay short of a whole point is
+// carried by the victim until more arrives, so small decays (venom, burning) add up.
+inline constexpr std::uint64_t DECAY_PER_HEALTH = 10;
+
+// What is left of `decay` of kind `damageKind` (damage_e) after `defense`: an IMMUNE entry blocks
+// the kind, any other entry is subtracted (not below 0). A kind outside the table passes whole.
+std::uint64_t absorbDecay(std::uint64_t decay, const defense_st& defense, int damageKind) noexcept;
+
+// Health points lost when `decay` more arrives on top of `carried` (the victim's decay short of a
+// point so far, updated to what remains short). Saturates rather than wrapping.
+std::uint32_t healthLost(std::uint64_t decay, std::uint64_t& carried) noexcept;
 
 // Reach of the block interaction key, tiles from the player's centre to the tile's centre.
 inline constexpr float INTERACT_REACH = 4.0f;
@@ -38,7 +54,9 @@ inline constexpr float INTERACT_REACH = 4.0f;
 // screwer texts) on their primary usage; placing is the primary usage of the artifacts whose text
 // says they are placed (walls, floors, crops, dishes, portstones, rice, the wisp spell and the
 // Junglegem tree) and whose place data names a block of layer 0 or 1. The iron key shares the
-// placeable-wall text but opens lootboxes, so it never places.
+// placeable-wall text but opens lootboxes (USE_OPEN), so it never places. Slicing is the primary usage of the
+// swords (the sword and shortsword texts; the tools carry slice data too, but they mine), shooting
+// the primary usage of the stars and bows whose shoot data names a projectile type.
 // The block interaction key (BLOCK_USAGE) interacts whatever the artifact.
 usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_t usageSL) noexcept;
 

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <unordered_set>
+#include <utility>
 
 #include "bridge/block_catalogue.h"
 #include "bridge/entity_catalogue.h"
@@ -174,6 +175,7 @@ bool Server::start(std::string& error) {
         error = "the world generator could not be started";
         return false;
     }
+    if (!writer_.start(store_, error)) return false;
 
     // Sockets: one dual-stack socket on every address, or one per address of each --bind.
     std::string listening;
@@ -462,7 +464,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     auto left = leftPlayers_.find(name);
     bool known = false;
     if (left != leftPlayers_.end()) {
-        saved = left->second;
+        saved = left->second.player;
         known = true;
     } else {
         known = store_.readPlayer(name, saved);
@@ -500,9 +502,14 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     const message_t arrival = writeEntity(SM_ENTITY, entityOf(s));
     for (auto& other : sessions_) {
         if (other.get() == &s || other->closed) continue;
-        if (sees(s, other->zone, other->fldX, other->fldY)) send(s, writeEntity(SM_ENTITY, entityOf(*other)));
+        if (sees(s, other->zone, other->fldX, other->fldY)) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*other)));
+            sendEffectsTo(s, other->slot);
+        }
         if (sees(*other, s.zone, s.fldX, s.fldY)) send(*other, arrival);
     }
+    showCreaturesTo(s);
+    showProjectiles(s, true, s.zone, s.fldX, s.fldY);
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s joined", s.name);
     sendToAll(writeStream(line));
@@ -607,14 +614,23 @@ bool Server::beginUsage(session_t& s) {
     if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
     const std::int64_t tileX = floorTile(s.worldX + s.useRelX), tileY = floorTile(s.worldY + s.useRelY);
     const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
+    const bool weapon = kind == USE_SLICE || kind == USE_SHOOT;  // the aim is a direction, not a tile
     const float reach = kind == USE_INTERACT ? INTERACT_REACH : u->range;
-    if (std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
-    if (u != nullptr && s.zEnergy < u->cost) return false;
+    if (!weapon && std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
+    if (u != nullptr && s.zEnergy < u->cost && !(kind == USE_SHOOT && paysWithArrow(s.role, s.artifact, s.status.priv.arrows)))
+        return false;
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
     float seconds = 0;
-    if (kind == USE_INTERACT) {
+    if (weapon) {
+        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
+    } else if (kind == USE_INTERACT) {
         const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
-        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY))) return false;
+        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
+            woollySheepAt(s.zone, tileX, tileY) == nullptr)
+            return false;
+    } else if (kind == USE_OPEN) {
+        if (!opensLootbox(u->sub.lootBox, wall)) return false;
+        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
     } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return false;
@@ -658,9 +674,19 @@ void Server::completeUsage(session_t& s) {
         return;
     }
     const usage_st* u = usageOf(s.role, s.artifact, used);
+    if ((kind == USE_SLICE || kind == USE_SHOOT) && u != nullptr) {
+        fight(s, kind, *u);
+        return;
+    }
     if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
     // The tile may have changed while the use ran (another player, a placement): check again.
     const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    if (kind == USE_OPEN) {
+        if (!opensLootbox(u->sub.lootBox, wall)) return;
+        s.zEnergy -= u->cost;
+        openLootbox(s, tileX, tileY);
+        return;
+    }
     if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
         if (layer < 0) return;
@@ -681,7 +707,10 @@ void Server::completeUsage(session_t& s) {
             ++s.criteria[criterionSL];
             send(s, writeCriterion(criterionSL, s.criteria[criterionSL]));
         }
-        gainZEnergy(s, block[layer][mined].zEnergy);
+        std::uint64_t gain = block[layer][mined].zEnergy;
+        if (hasEffect(s.slot, ENCHANTED_HARVEST))
+            gain = gain > UINT64_MAX / ENCHANTED_HARVEST_FACTOR ? UINT64_MAX : gain * ENCHANTED_HARVEST_FACTOR;
+        gainZEnergy(s, gain);
     } else {
         const zint_t represent = u->sub.place.represent;
         const int layer = u->sub.place.layer;
@@ -701,6 +730,7 @@ bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::
 }
 
 void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
+    if (shearSheep(s, tileX, tileY)) return;  // a sheep stands in front of the wall
     const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
     if (const zint_t lit = litLamp(wall); lit != 0) {
         setRuleBlock(s.zone, tileX, tileY, 1, lit);
@@ -733,6 +763,7 @@ bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY,
     if (!world_.setBlock(zone, worldX, worldY, layer, id, &change)) return false;
     blockChanged(change);
     noteTimer(zone, worldX, worldY, layer, id);
+    if (layer == 1) powerAround(zone, worldX, worldY, id);
     return true;
 }
 
@@ -833,14 +864,49 @@ void Server::stepTimers(session_t& s, float dt) {
     p.portTM += dt;
     if (p.portTM + 1e-3f < PORT_RETURN_SECONDS) return;
     p.portTM = 0;
+    if (!moveToPort(s)) send(s, writeStream(T_PortOutOfRange.text));
+    send(s, writeStatus(s.status));
+}
+
+bool Server::moveToPort(session_t& s) {
+    const priv_player_t& p = s.status.priv;
     const std::int64_t portX = static_cast<std::int64_t>(p.portFldX) * FIELD_SIZE + p.portPosX;
     const std::int64_t portY = static_cast<std::int64_t>(p.portFldY) * FIELD_SIZE + p.portPosY;
     std::int64_t x = 0, y = 0;
-    if (world_.nearestWalkable(p.portZone, portX, portY, PORT_LANDING_RADIUS, x, y))
-        placeAfterJump(s, p.portZone, x, y);
-    else
-        send(s, writeStream(T_PortOutOfRange.text));
+    if (!world_.nearestWalkable(p.portZone, portX, portY, PORT_LANDING_RADIUS, x, y)) return false;
+    placeAfterJump(s, p.portZone, x, y);
+    return true;
+}
+
+bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
+    if (s.closed || s.health == 0) return false;
+    // A shattered player's defence absorbs nothing.
+    if (validArtifact(s.role, s.artifact) && !hasEffect(s.slot, SHATTERED))
+        decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
+    const std::uint32_t lost = healthLost(decay, s.decayCarried);
+    if (lost == 0) return false;
+    s.health = static_cast<std::uint16_t>(lost >= s.health ? 0 : s.health - lost);
+    s.changed = s.dirty = true;
+    if (s.health > 0) return false;
+    diePlayer(s);
+    return true;
+}
+
+void Server::diePlayer(session_t& s) {
+    priv_player_t& p = s.status.priv;
+    cancelUsage(s);
+    clearEffects(s.slot);
+    p.portTM = 0;
+    s.zEnergy /= 2;
+    s.health = static_cast<std::uint16_t>(maxPlayerHealth());
+    s.decayCarried = 0;
+    s.changed = s.dirty = true;
+    // With no room at the port he wakes where he fell; the health and the loss hold either way.
+    moveToPort(s);
     send(s, writeStatus(s.status));
+    char line[64];
+    std::snprintf(line, sizeof line, "%s died", s.name);
+    sendToAll(writeStream(line));
 }
 
 void Server::relayStream(session_t& s, const char* text) {
@@ -862,8 +928,9 @@ void Server::endSession(session_t& s, bool tellPlayer, const char* why) {
     const message_t gone = writeRemoveEntity(s.slot);
     for (auto& q : sessions_)
         if (!q->closed && sees(*q, s.zone, s.fldX, s.fldY)) send(*q, gone);
-    leftPlayers_[std::string(s.name)] = snapshot(s);
+    leftPlayers_[std::string(s.name)] = left_player{snapshot(s), 0};
     byAddress_.erase(s.addrKey);
+    effects_.erase(s.slot);  // effects end with the session; the slot may go to someone else
     if (s.slot >= 0 && s.slot < MAX_ENTITY) slotUsed_[s.slot] = false;
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s left", s.name);
@@ -891,6 +958,7 @@ void Server::move(session_t& s, double dt) {
         ny = static_cast<float>(ty) / length;
     }
     std::int64_t tileX = floorTile(s.worldX), tileY = floorTile(s.worldY);
+    const std::int64_t startX = tileX, startY = tileY;
     const float speed = entityType[PLAYER].speed * world_.friction(s.zone, tileX, tileY);
     float movedX = 0, movedY = 0;
     // Axis by axis, so a player slides along a wall instead of sticking to it. A player inside a
@@ -941,6 +1009,9 @@ void Server::move(session_t& s, double dt) {
         jumpZone(s, block[1][wall].sub.portal.destination);
     else
         s.onPortal = portal;
+    // A trap fires once per step onto its tile, not for every tick spent standing there.
+    // (A portal tile is no trap, and only a portal moves the player here.)
+    if ((tileX != startX || tileY != startY) && !portal) stepOnto(s, tileX, tileY);
 }
 
 void Server::jumpZone(session_t& s, zint_t destination) {
@@ -978,13 +1049,21 @@ void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX,
         const bool before = inWindow(q->zone, q->fldX, q->fldY, oldZone, oldX, oldY);
         const bool after = sees(*q, s.zone, s.fldX, s.fldY);
         if (before && !after) send(*q, gone);
-        if (!before && after) send(*q, here);
+        if (!before && after) {
+            send(*q, here);
+            sendEffectsTo(*q, s.slot);
+        }
         // What s sees of q.
         const bool sawQ = inWindow(oldZone, oldX, oldY, q->zone, q->fldX, q->fldY);
         const bool seesQ = sees(s, q->zone, q->fldX, q->fldY);
         if (sawQ && !seesQ) send(s, writeRemoveEntity(q->slot));
-        if (!sawQ && seesQ) send(s, writeEntity(SM_ENTITY, entityOf(*q)));
+        if (!sawQ && seesQ) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*q)));
+            sendEffectsTo(s, q->slot);
+        }
     }
+    creaturesAfterViewerMoved(s, oldZone, oldX, oldY);
+    showProjectiles(s, false, oldZone, oldX, oldY);
 }
 
 void Server::tick() {
@@ -998,6 +1077,9 @@ void Server::tick() {
         stepUsage(*s, static_cast<float>(dt));
         stepTimers(*s, static_cast<float>(dt));
     }
+    stepCreatures(dt);
+    stepProjectiles(dt);
+    stepEffects();
     for (auto& s : sessions_) {
         if (s->closed || !s->changed) continue;
         broadcastEntity(*s, SM_ENTITY);
@@ -1018,8 +1100,11 @@ void Server::tick() {
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
     sweep();
+    sweepCreatures();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
+    minuteTicks_.add(lastTickMicros_);
+    runTicks_.add(lastTickMicros_);
 }
 
 void Server::everySecond(steady::time_point now) {
@@ -1029,12 +1114,18 @@ void Server::everySecond(steady::time_point now) {
         if (!s->closed && now - s->lastHeard > std::chrono::seconds(options_.idleSeconds))
             endSession(*s, true, "silent too long");
     for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
-    saveNow();
+    handOver();  // the writer thread does the disk work; the tick goes on
+    if (++secondsThisMinute_ == 60) {
+        log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks", minuteTicks_.quantile(0.5),
+            minuteTicks_.quantile(0.99), minuteTicks_.max(), static_cast<unsigned long long>(minuteTicks_.count()));
+        minuteTicks_.clear();
+        secondsThisMinute_ = 0;
+    }
     std::unordered_set<field_key, field_key_hash> pinned;
     for (auto& s : sessions_)
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) pinned.insert({s->zone, s->fldX + dx, s->fldY + dy});
-    world_.trim(pinned);
+    world_.trim(pinned, writer_.committed());
 }
 
 std::uint8_t Server::hour() const noexcept {
@@ -1046,51 +1137,65 @@ std::uint8_t Server::hour() const noexcept {
 // [SECTION] Saving
 //-----------------------------------------------------------------------------
 
-bool Server::saveNow() {
-    bool anyPlayer = !leftPlayers_.empty();
-    for (auto& s : sessions_) anyPlayer = anyPlayer || (!s->closed && s->dirty);
-    if (!anyPlayer && !world_.hasDirty() && !clockDirty_ && !timersDirty_) return true;
-    bool ok = store_.begin();
-    if (ok) ok = store_.writeMeta("clock", gameMillis_);
-    if (ok) ok = world_.saveDirty();
-    if (ok && timersDirty_) {
+std::uint64_t Server::handOver() {
+    const std::uint64_t committed = writer_.committed();
+    for (auto it = leftPlayers_.begin(); it != leftPlayers_.end();)
+        it = it->second.generation != 0 && it->second.generation <= committed ? leftPlayers_.erase(it) : ++it;
+    counters_.saves = writer_.saves();
+    counters_.saveErrors = writer_.errors();
+
+    const std::uint64_t generation = handedOver_ + 1;
+    save_batch batch;
+    if (clockDirty_) batch.clock = gameMillis_;
+    world_.takeDirty(generation, batch.fields);
+    if (timersDirty_) {
         std::vector<stored_timer> all;
         all.reserve(timers_.size());
         for (const auto& [key, t] : timers_) all.push_back(t);
-        ok = store_.writeTimers(all);
+        batch.timers = std::move(all);
     }
-    for (auto& [name, p] : leftPlayers_)
-        if (ok) ok = store_.writePlayer(p);
+    // Players who left first, so a player who is back has his session's newer copy written.
+    for (auto& [name, left] : leftPlayers_)
+        if (left.generation == 0) {
+            batch.players[name] = left.player;
+            left.generation = generation;
+        }
     for (auto& s : sessions_)
-        if (ok && !s->closed && s->dirty) ok = store_.writePlayer(snapshot(*s));
-    if (ok) ok = store_.commit();
-    if (!ok) {
-        ++counters_.saveErrors;
-        log("save error: %s", store_.lastError().c_str());
-        store_.rollback();
-        return false;
-    }
-    ++counters_.saves;
-    world_.markSaved();
-    leftPlayers_.clear();
+        if (!s->closed && s->dirty) {
+            batch.players[s->name] = snapshot(*s);
+            s->dirty = false;
+        }
     clockDirty_ = false;
     timersDirty_ = false;
-    for (auto& s : sessions_) s->dirty = false;
-    return true;
+    if (batch.empty()) return handedOver_;
+    writer_.submit(std::move(batch), generation);
+    handedOver_ = generation;
+    return handedOver_;
+}
+
+bool Server::saveNow() {
+    const bool ok = writer_.wait(handOver());
+    counters_.saves = writer_.saves();
+    counters_.saveErrors = writer_.errors();
+    return ok;
 }
 
 void Server::shutdown() {
     for (auto& s : sessions_) {
         if (s->closed) continue;
         send(*s, writeClose());
-        leftPlayers_[std::string(s->name)] = snapshot(*s);
+        leftPlayers_[std::string(s->name)] = left_player{snapshot(*s), 0};
         s->closed = true;
         byAddress_.erase(s->addrKey);
     }
-    const std::size_t players = leftPlayers_.size();
+    std::size_t players = 0;
+    for (const auto& [name, left] : leftPlayers_) players += left.generation == 0 ? 1 : 0;
     sessions_.clear();
-    const bool saved = saveNow();
-    log("stop: %s (%zu players)", saved ? "world saved" : "SAVE FAILED", players);
+    const bool handed = saveNow();
+    const bool saved = writer_.stop() && handed;
+    log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks", saved ? "world saved" : "SAVE FAILED",
+        players, runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
+        static_cast<unsigned long long>(runTicks_.count()));
 }
 
 //-----------------------------------------------------------------------------
@@ -1187,6 +1292,10 @@ eint_t Server::takeSlot() {
             return static_cast<eint_t>(i);
         }
     return -1;
+}
+
+session_t* Server::findSession(const std::string& name) {
+    return const_cast<session_t*>(std::as_const(*this).findSession(name));
 }
 
 const session_t* Server::findSession(const std::string& name) const {

@@ -1,7 +1,9 @@
 // zven-server's engine: sockets, the handshake, sessions, the field answers, the movement tick,
 // time of day, the stream relay and batched saving. Everything runs on the one thread that calls
-// run() (or pollOnce()/tick() directly, as the benchmark does); nothing here is shared with another
-// thread except the stop flag, an atomic.
+// run() (or pollOnce()/tick() directly, as the benchmark does), except the SQLite writing: once a
+// second the tick hands a copy of what changed to the store's writer thread (store_writer.h) and
+// goes on without waiting for the disk. Shared with other threads: the stop flag (an atomic) and
+// that hand-over (a mutex inside StoreWriter).
 //
 // Datagram path (handleDatagram):
 //   from an address with a session  → client_gate.h → the message's handler
@@ -12,20 +14,29 @@
 // (MAX_PENDING, 5 s each), keys per name (identity_registry.h), cached fields (world.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "block_behaviour.h"
+#include "combat.h"
+#include "creatures.h"
+#include "effects.h"
 #include "identity_registry.h"
 #include "options.h"
 #include "rules.h"
 #include "server_wire.h"
+#include "store_writer.h"
+#include "tick_stats.h"
 #include "world.h"
 #include "world_store.h"
 
@@ -77,6 +88,7 @@ struct session_t {
     std::int64_t useTileX = 0, useTileY = 0;
     std::uint64_t zEnergy = 0;
     std::uint16_t health = 0;
+    std::uint64_t decayCarried = 0;    // decay short of a whole health point (rules.h)
     std::array<std::uint32_t, MAX_CRITERION> criteria{};
     status_t status{};
     bool onPortal = false;
@@ -129,9 +141,10 @@ public:
     // One game tick of TICK_PERIOD: movement, portals, time, updates; the once-a-second duties
     // (tick value packet, idle drops, expired challenges, saving) when a second has passed.
     void tick();
-    // Writes everything unsaved in one transaction. False (and logged) on a store error.
+    // Hands everything unsaved to the writer thread and waits until it is on disk (one
+    // transaction). False (and logged) on a store error.
     bool saveNow();
-    // Ends every session with message 1 and saves.
+    // Ends every session with message 1, saves, and ends the writer thread.
     void shutdown();
 
     // Handles one datagram as if it had arrived on socket `socketIndex`.
@@ -144,7 +157,64 @@ public:
     std::size_t pendingCount() const noexcept { return pending_.size(); }
     const server_counters& counters() const noexcept { return counters_; }
     const session_t* findSession(const std::string& name) const;
+    session_t* findSession(const std::string& name);
+    // Deals `decay` of kind `damageKind` (damage_e) to a player: the wielded artifact's defence
+    // absorbs its share, whole health points go (decay short of a point is carried), and the drop
+    // reaches everyone who sees him in this tick. At 0 health he dies (diePlayer). True when this
+    // blow killed him.
+    bool hurtPlayer(session_t& s, std::uint64_t decay, int damageKind);
+    // Launches a projectile of `type` (a type of the projectile pool) from a world position
+    // along (dirX, dirY): it gets its own slot, flies at its type's speed from this tick on, is
+    // stopped by walls unless its type has noClip, passes through `pierce` entities (at least one,
+    // at most MAX_PIERCE) dealing `decay` and the effect to each, and dissipates after its type's
+    // despawnTM. One shot by a player (fromPlayer) hits creatures, one shot by a creature hits
+    // players; the shooter itself is never hit. Viewers get it (4) and the type's shoot event
+    // (22). Returns its slot, or -1 when the pool or the slots are full or the type shoots nothing.
+    eint_t launchProjectile(zint_t type, std::uint8_t zone, double worldX, double worldY, float dirX, float dirY,
+                            std::uint64_t decay, int pierce, int effect, float effectSeconds, eint_t shooterSlot,
+                            bool fromPlayer);
+    std::size_t projectileCount() const noexcept;
+    const projectile_t* projectileAt(eint_t slot) const noexcept;
+    // Effects (effects.cpp). Starts effect `effect` on the entity in `slot` for `seconds` (the
+    // longer of this and what still runs stands) and tells the entity's viewers (13); nothing for
+    // a slot without an entity, an effect outside the table or a duration not above 0.
+    void inflictEffect(eint_t slot, int effect, float seconds);
+    // Ends every effect timer of the slot; viewers of an entity still present get 13 with 0.
+    void clearEffects(eint_t slot);
+    // Whether the effect is present: its timer runs or (players) its bound block is near, and no
+    // effect along its dominator chain is present.
+    bool hasEffect(eint_t slot, int effect) const;
     std::uint8_t hour() const noexcept;
+
+    // Creatures (creatures.cpp). A creature_t pointer stays valid until the end of the tick it was
+    // taken in; keep the slot across ticks and ask again.
+    // The living creature in `slot`, or null.
+    creature_t* creatureAt(eint_t slot);
+    // Calls `visit` for every living creature of `zone` whose centre lies within `radius` tiles of
+    // (worldX, worldY). The visitor may hurt or kill creatures; it may not spawn any.
+    void forCreaturesNear(std::uint8_t zone, double worldX, double worldY, double radius,
+                          const std::function<void(creature_t&)>& visit);
+    // Deals `decay` of kind `damageKind` (damage_e) to a creature: the type's defence absorbs its
+    // share, a type that takes knockback is pushed by (pushX, pushY) tiles (walls stop it unless it
+    // has noClip), and the lower health reaches its viewers at once. At 0 it dies: it is removed
+    // (message 3), its pool gets the room back, and an attacking player gets its kill criterion +1
+    // (message 9) and its zEnergy. True when this blow killed it. Types that cannot be damaged
+    // (maxHealth 0 or below) ignore it.
+    bool hurtCreature(creature_t& c, std::uint64_t decay, int damageKind, session_t* attacker, float pushX,
+                      float pushY);
+    // Puts a creature of `type` at a world position (the zone's own tiles) when its pool has room
+    // and a slot is free; its viewers get it at once. The slot, or -1.
+    eint_t spawnCreature(zint_t type, std::uint8_t zone, double worldX, double worldY);
+    // Living creatures, and those counted against `pool`.
+    std::size_t creatureCount() const noexcept;
+    std::uint16_t poolCount(const entityPool_t* pool) const;
+    // Whether creatures spawn near players on their own (on by default; the tests place their own).
+    void setSpawning(bool on) noexcept { creatures_.spawning = on; }
+    // The limit a pool holds: its catalogue limit times the pool factor (1 in play; a load
+    // measurement raises it to put more creatures into the world than play ever has).
+    std::uint16_t poolLimit(const entityPool_t* pool) const noexcept;
+    void setPoolFactor(unsigned factor) noexcept { creatures_.poolFactor = std::clamp(factor, 1u, 100u); }
+
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
 
     // Writes one log line (UTC time stamp, "[zven-server]" tag) to standard output.
@@ -162,10 +232,26 @@ private:
     void usageMessage(session_t& s, const usage_t& usage);
     void chooseArtifact(session_t& s, std::int32_t roleSL, std::int32_t artifactSL);
     void returnToPort(session_t& s);
+    // Death: half the zEnergy is lost (zEnergyMax stays), the running use and return end, health
+    // is full again and the player wakes at his port; everyone reads "NAME died".
+    void diePlayer(session_t& s);
+    // Moves the player to his port tile (or the nearest walkable tile within PORT_LANDING_RADIUS).
+    // False, with the player left where he is, when there is no room there.
+    bool moveToPort(session_t& s);
     void stepUsage(session_t& s, float dt);
     bool beginUsage(session_t& s);
     void completeUsage(session_t& s);
     void stepTimers(session_t& s, float dt);
+    // Combat (combat.cpp): the end of a sword's or a shooter's use, and the projectiles' flight.
+    void fight(session_t& s, usage_kind_e kind, const usage_st& u);
+    void stepProjectiles(double dt);
+    void flyProjectile(std::size_t index, double dt);
+    void strike(const projectile_t& shot, eint_t target);
+    void endProjectile(projectile_t& p);
+    // Tells a player who arrives, or whose window moved from (oldZone, oldX, oldY), about the
+    // projectiles that entered or left his window.
+    void showProjectiles(session_t& s, bool arriving, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    truncated_entity_pk entityOf(const projectile_t& p) const;
     void cancelUsage(session_t& s);
     void sendToViewers(std::uint8_t zone, std::int32_t fldX, std::int32_t fldY, const message_t& m);
     void blockChanged(const block_l& change);
@@ -178,6 +264,19 @@ private:
     static int maxPlayerHealth();
     bool portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const;
     void relayStream(session_t& s, const char* text);
+    // Effects (effects.cpp): the timers' tick, where an entity's viewers are, what a timer alone
+    // or a bound block grants before dominance, and the running timers for a new viewer.
+    void stepEffects();
+    session_t* sessionBySlot(eint_t slot);
+    const session_t* sessionBySlot(eint_t slot) const;
+    bool effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) const;
+    bool effectBase(eint_t slot, int effect) const;
+    void sendEffectsTo(const session_t& viewer, eint_t slot);
+    // Block behaviour (block_behaviour.cpp): a player stepping onto a tile (traps), a key's use on
+    // its lootbox, and the power a battery carries along wires after a wall changed at (x, y).
+    void stepOnto(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void openLootbox(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void powerAround(zint_t zone, std::int64_t x, std::int64_t y, zint_t placed);
     void endSession(session_t& s, bool tellPlayer, const char* why);
     void sweep();
 
@@ -186,6 +285,28 @@ private:
     void placeAfterJump(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY);
     void fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
     void everySecond(steady::time_point now);
+    // Copies what changed since the last hand-over into a batch for the writer thread; returns the
+    // newest generation handed over (what saveNow waits for).
+    std::uint64_t handOver();
+
+    // Creatures (creatures.cpp).
+    void stepCreatures(double dt);
+    void spawnRound();
+    void behave(creature_t& c, double dt);
+    void moveCreature(creature_t& c, double dt);
+    bool creatureMayStep(const creature_t& c, std::int64_t tileX, std::int64_t tileY);
+    void pushCreature(creature_t& c, float pushX, float pushY);
+    void fileCreature(creature_t& c);
+    void creatureFieldChanged(creature_t& c, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    void broadcastCreature(creature_t& c);
+    void removeCreature(creature_t& c);
+    void sweepCreatures();
+    void showCreaturesTo(session_t& s);
+    void creaturesAfterViewerMoved(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY);
+    truncated_entity_pk entityOf(const creature_t& c) const;
+    creature_t* woollySheepAt(std::uint8_t zone, std::int64_t tileX, std::int64_t tileY);
+    bool shearSheep(session_t& s, std::int64_t tileX, std::int64_t tileY);
+    void collectWisp(creature_t& wisp);
 
     truncated_entity_pk entityOf(const session_t& s) const;
     void send(const session_t& s, const message_t& m);
@@ -205,7 +326,18 @@ private:
     std::unordered_map<std::string, session_t*> byAddress_;
     std::unordered_map<std::string, pending_challenge> pending_;
     std::vector<bool> slotUsed_;
-    std::unordered_map<std::string, stored_player> leftPlayers_;  // to be saved
+    // Players who left, kept until the batch that holds them has committed (generation; 0 while
+    // not handed over yet), so a quick return never reads an older copy from the store.
+    struct left_player {
+        stored_player player;
+        std::uint64_t generation = 0;
+    };
+    std::unordered_map<std::string, left_player> leftPlayers_;
+    StoreWriter writer_;
+    std::uint64_t handedOver_ = 0;  // generation of the newest batch given to writer_
+    // Every tick's duration, saving included: a log line each minute and one at the stop.
+    TickStats minuteTicks_, runTicks_;
+    int secondsThisMinute_ = 0;
     // Block timers (TIME_CHECK blocks set by play), by tile and layer, and their queue by due time;
     // a queue entry whose timer has since changed is skipped.
     struct timer_key {
@@ -215,8 +347,19 @@ private:
         auto operator<=>(const timer_key&) const = default;
     };
     std::map<timer_key, stored_timer> timers_;
+    std::vector<projectile_t> projectiles_;  // at most the projectile pool's limit live
+    std::vector<std::pair<double, eint_t>> hitScratch_;  // a shot's candidates in one tick
     std::multimap<std::int64_t, timer_key> timerQueue_;
     bool timersDirty_ = false;
+    // Effect timers by entity slot; only entities with a running timer have an entry, so the
+    // table is bounded by the slots (MAX_ENTITY).
+    std::unordered_map<eint_t, effect_timers> effects_;
+    struct effect_action {
+        eint_t slot;
+        int heal;
+        std::array<std::uint64_t, MAX_DAMAGE> decay;
+    };
+    std::vector<effect_action> effectScratch_;
     std::int64_t gameMillis_ = 0;  // game time; whole ticks of 20 ms, so hours turn exactly
     std::uint8_t lastHour_ = 0;
     bool clockDirty_ = false;
@@ -226,6 +369,7 @@ private:
     rate_limit refusalLog_{};
     rate_limit handshakes_{};  // requests answered or looked up, all addresses together
     server_counters counters_;
+    creature_table creatures_;
 };
 
 // Text form of an address ("127.0.0.1:38652", "[::1]:38652") for the log.

@@ -83,6 +83,9 @@ message_t writeEntity(std::uint8_t type, const truncated_entity_pk& e) noexcept 
         out.f32(88, e.player.useTM);
         out.f32(92, e.player.useRelX);
         out.f32(96, e.player.useRelY);
+    } else if (e.subType == SHEEP) {
+        out.u64(80, e.sheep.woolTM);
+        out.u8(88, e.sheep.isWoolGrown ? 1 : 0);
     }
     return out.message();
 }
@@ -163,6 +166,14 @@ bool statusFromWire(const std::uint8_t* bytes, std::size_t size, status_t& s) no
     s.priv.isSynced = in.flag(38);
     s.strayCount = in.i32(40);
     return !in.failed() && size == STATUS_WIRE_SZ;
+}
+
+message_t writeEffect(const effect_t& effect) noexcept {
+    wire_out out(SM_EFFECT, 12);
+    out.i32(0, effect.entitySL);
+    out.f32(4, effect.remainTM);
+    out.u16(8, effect.subType);
+    return out.message();
 }
 
 message_t writeEvent(const event_t& event) noexcept {

@@ -12,6 +12,7 @@
 // | 7    | writeBlock           | block_l, 24 bytes                           |
 // | 9    | writeCriterion       | Template i32, value u32                     |
 // | 11   | writeHour            | hour u8                                     |
+// | 13   | writeEffect          | effect_t, 12 bytes                          |
 // | 17   | writeSeed            | seed i32                                    |
 // | 18   | writeGenerateField   | none                                        |
 // | 19   | writeRequestAgain    | none                                        |
@@ -37,7 +38,7 @@ using message_t = client_message_t;
 message_t writeClose() noexcept;
 message_t writeRemoveEntity(eint_t slot) noexcept;
 // type is SM_ENTITY, SM_OWN_ENTITY or SM_ENTITY_RELOAD. For a player the 24 bytes of sub carry
-// the player part; for other types they are zero.
+// the player part, for a sheep its wool; for other types they are zero.
 message_t writeEntity(std::uint8_t type, const truncated_entity_pk& entity) noexcept;
 message_t writeBlock(const block_l& change) noexcept;
 message_t writeCriterion(std::int32_t criterionSL, std::uint32_t value) noexcept;
@@ -48,6 +49,7 @@ message_t writeRequestAgain() noexcept;
 message_t writeStream(const char* text) noexcept;  // up to 59 characters of text are kept
 message_t writeStatus(const status_t& status) noexcept;
 message_t writeEvent(const event_t& event) noexcept;
+message_t writeEffect(const effect_t& effect) noexcept;
 
 // The 48-byte wire image of status_t, also the form the world store keeps.
 inline constexpr std::size_t STATUS_WIRE_SZ = 48;

@@ -52,6 +52,11 @@ const field_t* World::field(zint_t zone, std::int32_t fldX, std::int32_t fldY) {
     return mutableField(zone, fldX, fldY);
 }
 
+const field_t* World::cachedField(zint_t zone, std::int32_t fldX, std::int32_t fldY) const {
+    auto found = cache_.find({zone, fldX, fldY});
+    return found != cache_.end() ? found->second.get() : nullptr;
+}
+
 bool World::isEdited(zint_t zone, std::int32_t fldX, std::int32_t fldY) const {
     return edited_.count({zone, fldX, fldY}) != 0;
 }
@@ -115,9 +120,21 @@ bool World::saveDirty() {
     return true;
 }
 
-void World::trim(const std::unordered_set<field_key, field_key_hash>& pinned) {
+void World::takeDirty(std::uint64_t generation,
+                      std::map<std::tuple<zint_t, std::int32_t, std::int32_t>, std::vector<unsigned char>>& out) {
+    for (const field_key& key : dirty_) {
+        auto found = cache_.find(key);  // dirty fields are never trimmed, so they are cached
+        if (found == cache_.end()) continue;
+        out[{key.zone, key.fldX, key.fldY}] = WorldStore::encodeField(*found->second);
+        saving_[key] = generation;
+    }
+    dirty_.clear();
+}
+
+void World::trim(const std::unordered_set<field_key, field_key_hash>& pinned, std::uint64_t committed) {
+    for (auto it = saving_.begin(); it != saving_.end();) it = it->second <= committed ? saving_.erase(it) : ++it;
     for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > capacity_;) {
-        if (pinned.count(it->first) == 0 && dirty_.count(it->first) == 0)
+        if (pinned.count(it->first) == 0 && dirty_.count(it->first) == 0 && saving_.count(it->first) == 0)
             it = cache_.erase(it);
         else
             ++it;

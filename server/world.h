@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -28,7 +30,7 @@ inline constexpr zint_t WALKABLE_WALLS[] = {
     ARCTIC_HERBS,   LILYPAD,          BLOOMING_LILYPAD, SMALL_KAHRI_MUSHROOM, CHAMPIGNON,
     TINY_WISP,      IMMINENT_POTATO,  IMMINENT_SPINACH, IMMINENT_RICE,        IMMINENT_ONION,
     IMMINENT_WATERMELON, VERTICAL_WIRE, HORIZONTAL_WIRE, NORTH_EAST_WIRE,     SOUTH_EAST_WIRE,
-    SOUTH_WEST_WIRE, NORTH_WEST_WIRE, OVERWORLD_PORTAL, CAVERN_PORTAL,
+    SOUTH_WEST_WIRE, NORTH_WEST_WIRE, OVERWORLD_PORTAL, CAVERN_PORTAL, CACTUS_STEPTRAP, TOURMALINE_STEPTRAP,
 };
 
 bool isWalkableWall(zint_t wall) noexcept;
@@ -77,6 +79,8 @@ public:
     // The field, made or loaded on first use; null for a zone other than OVERWORLD or CAVERN.
     const field_t* field(zint_t zone, std::int32_t fldX, std::int32_t fldY);
     bool isEdited(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
+    // The field when it is in memory already, else null (never generates or loads).
+    const field_t* cachedField(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
 
     // Block at a world tile; 0 for an invalid zone.
     zint_t blockAt(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer);
@@ -100,8 +104,15 @@ public:
     // After the transaction that saveDirty wrote into has committed: the fields are clean.
     void markSaved() noexcept { dirty_.clear(); }
 
-    // Drops clean fields beyond the cache size, keeping those in `pinned`.
-    void trim(const std::unordered_set<field_key, field_key_hash>& pinned);
+    // For the writer thread: every dirty field as a blob (WorldStore::encodeField) into `out`; the
+    // fields are then clean but stay cached until the hand-over `generation` has committed.
+    void takeDirty(std::uint64_t generation,
+                   std::map<std::tuple<zint_t, std::int32_t, std::int32_t>, std::vector<unsigned char>>& out);
+
+    // Drops clean fields beyond the cache size, keeping those in `pinned` and those handed over in
+    // a generation above `committed` (a field read back from the store before its write has
+    // committed would be the older one).
+    void trim(const std::unordered_set<field_key, field_key_hash>& pinned, std::uint64_t committed = UINT64_MAX);
     std::size_t cachedFields() const noexcept { return cache_.size(); }
 
 private:
@@ -114,6 +125,7 @@ private:
     std::unordered_map<field_key, std::unique_ptr<field_t>, field_key_hash> cache_;
     std::unordered_set<field_key, field_key_hash> edited_;
     std::unordered_set<field_key, field_key_hash> dirty_;
+    std::unordered_map<field_key, std::uint64_t, field_key_hash> saving_;  // handed over, by generation
 };
 
 }  // namespace zven::server

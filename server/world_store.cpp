@@ -38,6 +38,7 @@ void WorldStore::close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    path_.clear();
     if (lock_ >= 0) {
         ::close(lock_);  // releases the lock
         lock_ = -1;
@@ -69,7 +70,22 @@ bool WorldStore::open(const std::string& directory, std::string& error) {
         close();
         return false;
     }
-    const std::string path = (std::filesystem::path(directory) / "world.sqlite").string();
+    path_ = (std::filesystem::path(directory) / "world.sqlite").string();
+    return openFile(error);
+}
+
+bool WorldStore::openBeside(const WorldStore& owner, std::string& error) {
+    close();
+    if (!owner.isOpen()) {
+        error = "the world store is not open";
+        return false;
+    }
+    path_ = owner.path_;
+    return openFile(error);
+}
+
+bool WorldStore::openFile(std::string& error) {
+    const std::string& path = path_;
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
         error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -134,18 +150,28 @@ bool WorldStore::readField(zint_t zone, std::int32_t fldX, std::int32_t fldY, fi
     return true;
 }
 
-bool WorldStore::writeField(const field_t& field) {
+std::vector<unsigned char> WorldStore::encodeField(const field_t& field) {
     std::vector<unsigned char> blob(FIELD_BLOB_SZ);
     std::size_t at = 0;
     for (int x = 0; x < FIELD_SIZE; ++x)
         for (int y = 0; y < FIELD_SIZE; ++y)
             for (int layer = 0; layer < 2; ++layer, at += 2) putU16(blob.data() + at, field.block[x][y][layer]);
+    return blob;
+}
+
+bool WorldStore::writeField(const field_t& field) {
+    return writeFieldBlob(field.zone, field.fldX, field.fldY, encodeField(field));
+}
+
+bool WorldStore::writeFieldBlob(zint_t zone, std::int32_t fldX, std::int32_t fldY,
+                                const std::vector<unsigned char>& blob) {
+    if (blob.size() != FIELD_BLOB_SZ) return false;
     statement st{prepare("INSERT INTO fields(zone, fldX, fldY, blocks) VALUES(?1, ?2, ?3, ?4) "
                          "ON CONFLICT(zone, fldX, fldY) DO UPDATE SET blocks = excluded.blocks")};
     if (st.s == nullptr) return false;
-    sqlite3_bind_int(st.s, 1, field.zone);
-    sqlite3_bind_int(st.s, 2, field.fldX);
-    sqlite3_bind_int(st.s, 3, field.fldY);
+    sqlite3_bind_int(st.s, 1, zone);
+    sqlite3_bind_int(st.s, 2, fldX);
+    sqlite3_bind_int(st.s, 3, fldY);
     sqlite3_bind_blob(st.s, 4, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
     return sqlite3_step(st.s) == SQLITE_DONE;
 }

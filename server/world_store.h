@@ -12,7 +12,9 @@
 //
 // Writes are grouped by the caller between begin() and commit(); with WAL and synchronous=NORMAL
 // a committed batch survives the process being killed, and a batch cut short by a kill is rolled
-// back by SQLite on the next open, so the store is never half-written. One thread uses a store.
+// back by SQLite on the next open, so the store is never half-written. One thread uses a store
+// object; the server has two on the same file (its loop thread reads, the writer thread of
+// store_writer.h writes), which SQLite's WAL mode lets run side by side.
 #pragma once
 
 #include <array>
@@ -66,6 +68,9 @@ public:
     // Creates DIR if needed and opens (or creates) DIR/world.sqlite. False with `error` set, also
     // when another process (or store) has the world open: two servers never write one world.
     bool open(const std::string& directory, std::string& error);
+    // A second connection to the world that `owner` has open (and locked): same file, no lock of
+    // its own. False with `error` set when `owner` is not open or the file cannot be opened.
+    bool openBeside(const WorldStore& owner, std::string& error);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
@@ -80,6 +85,10 @@ public:
     // field is not stored or its blob has the wrong size.
     bool readField(zint_t zone, std::int32_t fldX, std::int32_t fldY, field_t& out);
     bool writeField(const field_t& field);
+    // The same through a blob made by encodeField, so a copy taken on one thread can be written on
+    // another.
+    bool writeFieldBlob(zint_t zone, std::int32_t fldX, std::int32_t fldY, const std::vector<unsigned char>& blob);
+    static std::vector<unsigned char> encodeField(const field_t& field);
     std::vector<field_place> storedFields();
 
     bool readPlayer(const std::string& name, stored_player& out);
@@ -96,7 +105,10 @@ private:
     sqlite3_stmt* prepare(const char* sql);
     bool exec(const char* sql);
 
+    bool openFile(std::string& error);
+
     sqlite3* db_ = nullptr;
+    std::string path_;  // DIR/world.sqlite while open
     int lock_ = -1;  // DIR/world.lock, locked exclusively while the store is open
 };
 

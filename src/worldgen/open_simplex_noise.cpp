@@ -24,6 +24,10 @@ int open_simplex_noise(std::int64_t seed, osn_context** ctx) {
         made->perm[i] = source[r];
         source[r] = source[i];
     }
+    for (int i = 0; i < 256; ++i) {
+        made->permWide[i] = made->perm[i];
+        made->gradWide[i] = made->perm[i] & 0x0E;
+    }
     *ctx = made;
     return 0;
 }

@@ -13,9 +13,13 @@
 
 namespace zven {
 
-// One noise context: a permutation of 0..255 as signed 16-bit entries.
+// One noise context: a permutation of 0..255 as signed 16-bit entries, and two 64-bit tables made
+// from it for the SIMD look-ups (whose gathers read 64-bit lanes): permWide[i] = perm[i] and
+// gradWide[i] = perm[i] & 0x0E, the gradient a lattice point gets.
 struct osn_context {
     std::int16_t perm[256];
+    std::int64_t permWide[256];
+    std::int64_t gradWide[256];
 };
 
 // Creates a context from `seed` into *ctx. Returns 0, or -12 (out of memory) leaving *ctx null.

@@ -14,6 +14,7 @@
 #include "worldgen/building_template.h"
 #include "worldgen/desert_temple.h"
 #include "worldgen/glibc_random.h"
+#include "worldgen/noise_batch_internal.h"
 #include "worldgen/noise_eval.h"
 #include "worldgen/tile_rules.h"
 
@@ -33,121 +34,167 @@ namespace {
 
 glibc_random worldRandomState;
 
-// Lazily evaluated values of one tile. Each getter computes its value once per tile.
-class tile_sampler {
-public:
-    tile_sampler(std::int32_t fldX, std::int32_t fldY, int posX, int posY)
-        : safe_(zven::safeSpace(fldX, fldY, posX, posY)),
-          insideSpawn_(fldX >= -5 && fldX <= 5 && fldY >= -5 && fldY <= 5) {
-        const noise_point_t point = noisePoint(fldX, fldY, posX, posY, currentSeed);
-        X_ = point.X;
-        Y_ = point.Y;
-    }
+// The values a rule may read, each with its bit in tile_group::have_.
+enum sampled_e : unsigned {
+    OCEAN, CAVE, MOSS, CAVERN_JOINT, WARM, ALTERNATIVE, HUMID, PATCHING, CRUNCH, LARGE_RIVER, SMALL_RIVER, FLOWER,
+    MUSHROOM, GRANITE, SAMPLED_VALUES
+};
+static_assert(SAMPLED_VALUES <= 32, "one bit of have_ per value");
 
-    double safeSpace() const { return safe_; }
-
-    double ocean() {
-        return cached(OCEAN, ocean_, [this] {
-            const double o1 = noiseAt(OSN_oceanBiome, 0.0005);
-            const double o2 = noiseAt(OSN_oceanBiome, 0.001);
-            const double o3 = noiseAt(OSN_oceanBiome, 0.003125);
-            const double o4 = noiseAt(OSN_oceanBiome, 0.00625);
-            const double o5 = noiseAt(OSN_oceanBiome, 0.0125);
-            const double o6 = noiseAt(OSN_oceanBiome, 0.025);
-            double value = 0.5 * ((o1 + o2) * 0.875 + 0.125 * (((o3 + o4) + o5) + o6));
-            if (insideSpawn_) {
-                // Lower the ocean value, making land, around the spawn.
-                const double elevation = value + (safe_ < 0 ? safe_ : 0.0);
-                if (elevation < 0.25) value = elevation;
-            }
-            return value;
-        });
-    }
-
-    double cave() {
-        return cached(CAVE, cave_, [this] {
-            const double cA = noiseAt(OSN_caveA, 0.0005);
-            const double cB = noiseAt(OSN_caveB, 0.001);
-            const double cC = noiseAt(OSN_caveC, 0.005);
-            const double cD = noiseAt(OSN_caveD, 0.01);
-            const double cE = noiseAt(OSN_caveE, 0.015);
-            const double cF = noiseAt(OSN_caveF, 0.04);
-            return 0.166 * (((((cA + cB) + cC) + cD) + cE) + cF);
-        });
-    }
-
-    double moss() { return cached(MOSS, moss_, [this] { return osn_detail::noise2Inline(OSN_moss_patch, X_ * 0.05, Y_ * 0.1); }); }
-
-#define ZVEN_SAMPLED(name, bit, ctx, scale) \
-    double name() { return cached(bit, name##_, [this] { return noiseAt(ctx, scale); }); }
-    ZVEN_SAMPLED(cavernJoint, CAVERN_JOINT, OSN_cavernJoint, 1)
-    ZVEN_SAMPLED(warm, WARM, OSN_warmBiome, 0.0006)
-    ZVEN_SAMPLED(alternative, ALTERNATIVE, OSN_alternativeBiome, 0.0013)
-    ZVEN_SAMPLED(humid, HUMID, OSN_humidBiome, 0.002)
-    ZVEN_SAMPLED(patching, PATCHING, OSN_patching, 0.1)
-    ZVEN_SAMPLED(crunch, CRUNCH, OSN_crunch, 1)
-    ZVEN_SAMPLED(largeRiver, LARGE_RIVER, OSN_largeRiver, 0.01)
-    ZVEN_SAMPLED(smallRiver, SMALL_RIVER, OSN_smallRiver, 0.022)
-    ZVEN_SAMPLED(flower, FLOWER, OSN_flower_patch, 0.1)
-    ZVEN_SAMPLED(mushroom, MUSHROOM, OSN_mushroom_patch, 0.05)
-    ZVEN_SAMPLED(granite, GRANITE, OSN_graniteBiome, 0.015)
-    // Ore values: each is read by a single rule, at most once per tile.
-    double cobalt() { return noiseAt(OSN_cobalt, 0.05); }
-    double gold() { return noiseAt(OSN_gold, 0.05); }
-    double aluminium() { return noiseAt(OSN_aluminium, 0.025); }
-    double silicon() { return noiseAt(OSN_silicon, 0.05); }
-    double nickel() { return noiseAt(OSN_nickel, 0.05); }
-    double tungsten() { return noiseAt(OSN_tungsten, 0.05); }
-    double bronze() { return noiseAt(OSN_bronze, 0.05); }
-    double iron() { return noiseAt(OSN_iron, 0.05); }
-    double quartz() { return noiseAt(OSN_quartz, 0.06); }
-    double amethyst() { return noiseAt(OSN_amethyst, 0.06); }
-    double peridot() { return noiseAt(OSN_peridot, 0.1); }
-    double sapphire() { return noiseAt(OSN_sapphire, 0.1); }
-    double tourmaline() { return noiseAt(OSN_tourmaline, 0.1); }
-    double diamond() { return noiseAt(OSN_diamond, 0.1); }
-#undef ZVEN_SAMPLED
-
-private:
-    // The values kept per tile, each with its bit in have_.
-    enum cached_e : unsigned {
-        OCEAN, CAVE, MOSS, CAVERN_JOINT, WARM, ALTERNATIVE, HUMID, PATCHING, CRUNCH, LARGE_RIVER, SMALL_RIVER,
-        FLOWER, MUSHROOM, GRANITE, CACHED_VALUES
-    };
-    static_assert(CACHED_VALUES <= 32, "one bit of have_ per cached value");
-
-    // The context's noise at this tile's coordinates times `scale`.
-    double noiseAt(const osn_context* ctx, double scale) const {
-        return osn_detail::noise2Inline(ctx, X_ * scale, Y_ * scale);
-    }
-    template <class F>
-    double cached(cached_e value, double& slot, F compute) {
-        const unsigned bit = 1u << value;
-        if (!(have_ & bit)) {
-            have_ |= bit;
-            slot = compute();
-        }
-        return slot;
-    }
-
-    double safe_;
-    bool insideSpawn_;
-    double X_ = 0, Y_ = 0;
-    unsigned have_ = 0;
-    double ocean_ = 0, cave_ = 0, moss_ = 0, cavernJoint_ = 0, warm_ = 0, alternative_ = 0, humid_ = 0,
-           patching_ = 0, crunch_ = 0, largeRiver_ = 0, smallRiver_ = 0, flower_ = 0, mushroom_ = 0,
-           granite_ = 0;
+// A value that is one noise evaluation: its context and the scale of both coordinates.
+struct single_noise_t {
+    osn_context* const* context;
+    double scale;
+};
+// Indexed by sampled_e from CAVERN_JOINT on.
+const single_noise_t singleNoise[SAMPLED_VALUES - CAVERN_JOINT] = {
+    {&OSN_cavernJoint, 1},       {&OSN_warmBiome, 0.0006},  {&OSN_alternativeBiome, 0.0013},
+    {&OSN_humidBiome, 0.002},    {&OSN_patching, 0.1},      {&OSN_crunch, 1},
+    {&OSN_largeRiver, 0.01},     {&OSN_smallRiver, 0.022},  {&OSN_flower_patch, 0.1},
+    {&OSN_mushroom_patch, 0.05}, {&OSN_graniteBiome, 0.015},
 };
 
-template <tile_result (*Rules)(tile_sampler&)>
-void fillZone(field_t* f) {
+// LANES neighbouring tiles of one row (as many as the noise path evaluates per call). A value is
+// evaluated for all of them the first time a rule of any of them asks for it, on the SIMD lanes,
+// and kept for the others: neighbouring tiles mostly share a biome and so read the same values,
+// and a group of points costs little more than one. A value no rule of the group reads is never
+// evaluated. The ore values, each read by one rule of a few tiles, are evaluated per tile by the
+// scalar code (measured: on the lanes most of their points went unused). Nothing is allocated.
+// The sums keep the server's bracketing (this library is built without contraction).
+template <int LANES>
+class tile_group {
+public:
+    tile_group(osn_detail::noise_four_fn noise, std::int32_t fldX, std::int32_t fldY, int posX, int posY)
+        : noise_(noise), insideSpawn_(fldX >= -5 && fldX <= 5 && fldY >= -5 && fldY <= 5) {
+        for (int i = 0; i < LANES; ++i) {
+            const noise_point_t point = noisePoint(fldX, fldY, posX + i, posY, currentSeed);
+            X_[i] = point.X;
+            Y_[i] = point.Y;
+            safe_[i] = zven::safeSpace(fldX, fldY, posX + i, posY);
+        }
+    }
+
+    double safeSpace(int lane) const { return safe_[lane]; }
+
+    // One tile's noise of `ctx` at its coordinates times `scale`, by the scalar code.
+    double tileNoise(const osn_context* ctx, double scale, int lane) const {
+        return osn_detail::noise2Inline(ctx, X_[lane] * scale, Y_[lane] * scale);
+    }
+
+    double value(sampled_e v, int lane) {
+        const unsigned bit = 1u << v;
+        if (!(have_ & bit)) {
+            have_ |= bit;
+            evaluate(v, values_[v]);
+        }
+        return values_[v][lane];
+    }
+
+private:
+    // The context's noise at the four tiles' coordinates times `scaleX`, `scaleY`.
+    void noiseAt(const osn_context* ctx, double scaleX, double scaleY, double* out) const {
+        noise_(ctx, X_, Y_, scaleX, scaleY, out);
+    }
+
+    void evaluate(sampled_e v, double* out) const {
+        if (v == OCEAN) {
+            double o[6][LANES];
+            const double scales[6] = {0.0005, 0.001, 0.003125, 0.00625, 0.0125, 0.025};
+            for (int k = 0; k < 6; ++k) noiseAt(OSN_oceanBiome, scales[k], scales[k], o[k]);
+            for (int i = 0; i < LANES; ++i) {
+                double value = 0.5 * ((o[0][i] + o[1][i]) * 0.875 + 0.125 * (((o[2][i] + o[3][i]) + o[4][i]) + o[5][i]));
+                if (insideSpawn_) {
+                    // Lower the ocean value, making land, around the spawn.
+                    const double elevation = value + (safe_[i] < 0 ? safe_[i] : 0.0);
+                    if (elevation < 0.25) value = elevation;
+                }
+                out[i] = value;
+            }
+        } else if (v == CAVE) {
+            double c[6][LANES];
+            noiseAt(OSN_caveA, 0.0005, 0.0005, c[0]);
+            noiseAt(OSN_caveB, 0.001, 0.001, c[1]);
+            noiseAt(OSN_caveC, 0.005, 0.005, c[2]);
+            noiseAt(OSN_caveD, 0.01, 0.01, c[3]);
+            noiseAt(OSN_caveE, 0.015, 0.015, c[4]);
+            noiseAt(OSN_caveF, 0.04, 0.04, c[5]);
+            for (int i = 0; i < LANES; ++i)
+                out[i] = 0.166 * (((((c[0][i] + c[1][i]) + c[2][i]) + c[3][i]) + c[4][i]) + c[5][i]);
+        } else if (v == MOSS) {
+            noiseAt(OSN_moss_patch, 0.05, 0.1, out);
+        } else {
+            const single_noise_t& n = singleNoise[v - CAVERN_JOINT];
+            noiseAt(*n.context, n.scale, n.scale, out);
+        }
+    }
+
+    osn_detail::noise_four_fn noise_;
+    bool insideSpawn_;
+    unsigned have_ = 0;
+    double X_[LANES], Y_[LANES];
+    double safe_[LANES];
+    double values_[SAMPLED_VALUES][LANES];
+};
+
+// One tile of a group, as the rules see it (tile_rules.h).
+template <int LANES>
+class tile_sampler {
+public:
+    tile_sampler(tile_group<LANES>& group, int lane) : group_(group), lane_(lane) {}
+
+    double safeSpace() const { return group_.safeSpace(lane_); }
+#define ZVEN_SAMPLED(name, which) \
+    double name() { return group_.value(which, lane_); }
+    ZVEN_SAMPLED(ocean, OCEAN)
+    ZVEN_SAMPLED(cave, CAVE)
+    ZVEN_SAMPLED(moss, MOSS)
+    ZVEN_SAMPLED(cavernJoint, CAVERN_JOINT)
+    ZVEN_SAMPLED(warm, WARM)
+    ZVEN_SAMPLED(alternative, ALTERNATIVE)
+    ZVEN_SAMPLED(humid, HUMID)
+    ZVEN_SAMPLED(patching, PATCHING)
+    ZVEN_SAMPLED(crunch, CRUNCH)
+    ZVEN_SAMPLED(largeRiver, LARGE_RIVER)
+    ZVEN_SAMPLED(smallRiver, SMALL_RIVER)
+    ZVEN_SAMPLED(flower, FLOWER)
+    ZVEN_SAMPLED(mushroom, MUSHROOM)
+    ZVEN_SAMPLED(granite, GRANITE)
+#undef ZVEN_SAMPLED
+    // Ore values: each is read by a single rule, at most once per tile.
+    double cobalt() { return group_.tileNoise(OSN_cobalt, 0.05, lane_); }
+    double gold() { return group_.tileNoise(OSN_gold, 0.05, lane_); }
+    double aluminium() { return group_.tileNoise(OSN_aluminium, 0.025, lane_); }
+    double silicon() { return group_.tileNoise(OSN_silicon, 0.05, lane_); }
+    double nickel() { return group_.tileNoise(OSN_nickel, 0.05, lane_); }
+    double tungsten() { return group_.tileNoise(OSN_tungsten, 0.05, lane_); }
+    double bronze() { return group_.tileNoise(OSN_bronze, 0.05, lane_); }
+    double iron() { return group_.tileNoise(OSN_iron, 0.05, lane_); }
+    double quartz() { return group_.tileNoise(OSN_quartz, 0.06, lane_); }
+    double amethyst() { return group_.tileNoise(OSN_amethyst, 0.06, lane_); }
+    double peridot() { return group_.tileNoise(OSN_peridot, 0.1, lane_); }
+    double sapphire() { return group_.tileNoise(OSN_sapphire, 0.1, lane_); }
+    double tourmaline() { return group_.tileNoise(OSN_tourmaline, 0.1, lane_); }
+    double diamond() { return group_.tileNoise(OSN_diamond, 0.1, lane_); }
+
+private:
+    tile_group<LANES>& group_;
+    int lane_;
+};
+
+template <int LANES, tile_result (*Rules)(tile_sampler<LANES>&)>
+void fillZone(field_t* f, osn_detail::noise_four_fn noise) {
+    static_assert(FIELD_SIZE % LANES == 0, "a row is whole groups");
     for (int posY = 0; posY < FIELD_SIZE; ++posY) {
-        for (int posX = 0; posX < FIELD_SIZE; ++posX) {
-            tile_sampler s(f->fldX, f->fldY, posX, posY);
-            const tile_result t = Rules(s);
-            f->biome[posX][posY] = t.biome;
-            f->block[posX][posY][0] = t.floor;
-            f->block[posX][posY][1] = t.wall;
+        for (int groupX = 0; groupX < FIELD_SIZE; groupX += LANES) {
+            tile_group<LANES> group(noise, f->fldX, f->fldY, groupX, posY);
+            for (int lane = 0; lane < LANES; ++lane) {
+                tile_sampler<LANES> s(group, lane);
+                const tile_result t = Rules(s);
+                const int posX = groupX + lane;
+                f->biome[posX][posY] = t.biome;
+                f->block[posX][posY][0] = t.floor;
+                f->block[posX][posY][1] = t.wall;
+            }
         }
     }
 }
@@ -199,9 +246,20 @@ double safeSpace(std::int32_t fldX, std::int32_t fldY, int posX, int posY) {
     return std::sqrt(static_cast<double>(ax * ax + ay * ay)) * 0.003 - 0.9;
 }
 
+namespace {
+
+template <int LANES>
+void fillTerrainWith(field_t* fieldIQ, osn_detail::noise_four_fn noise) {
+    if (fieldIQ->zone == OVERWORLD) fillZone<LANES, overworldTile<tile_sampler<LANES>>>(fieldIQ, noise);
+    else if (fieldIQ->zone == CAVERN) fillZone<LANES, cavernTile<tile_sampler<LANES>>>(fieldIQ, noise);
+}
+
+}  // namespace
+
 void fillTerrain(field_t* fieldIQ) {
-    if (fieldIQ->zone == OVERWORLD) fillZone<overworldTile<tile_sampler>>(fieldIQ);
-    else if (fieldIQ->zone == CAVERN) fillZone<cavernTile<tile_sampler>>(fieldIQ);
+    const osn_detail::noise_group_t noise = osn_detail::noiseGroupInUse();
+    if (noise.width == 8) fillTerrainWith<8>(fieldIQ, noise.evaluate);
+    else fillTerrainWith<4>(fieldIQ, noise.evaluate);
 }
 
 void applyStructures(field_t* fieldIQ) {

@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/block_catalogue.h"
 #include "rules.h"
-#include "server_harness.h"
+#include "game_fixture.h"
 #include "world.h"
 
 namespace {
@@ -36,9 +39,9 @@ TEST(Rules, UsageKinds) {
         {"lava hammer", WARRIOR, LAVA_HAMMER, PRIMARY_USAGE, server::USE_MINE},
         {"hoe", GARDENER, SIMPLE_HOE, PRIMARY_USAGE, server::USE_MINE},
         {"wrench", ENGINEER, IRON_WRENCH, PRIMARY_USAGE, server::USE_MINE},
-        {"sword slices, never places", WARRIOR, BRONZE_SHORTSWORD, PRIMARY_USAGE, server::USE_NOTHING},
-        {"star shoots, never places", WARRIOR, ALUMINIUM_STAR_ARTIFACT, PRIMARY_USAGE, server::USE_NOTHING},
-        {"iron key opens, never places", EXPLORER, IRON_KEY, PRIMARY_USAGE, server::USE_NOTHING},
+        {"sword slices, never places", WARRIOR, BRONZE_SHORTSWORD, PRIMARY_USAGE, server::USE_SLICE},
+        {"star shoots, never places", WARRIOR, ALUMINIUM_STAR_ARTIFACT, PRIMARY_USAGE, server::USE_SHOOT},
+        {"iron key opens, never places", EXPLORER, IRON_KEY, PRIMARY_USAGE, server::USE_OPEN},
         {"raft without place data", EXPLORER, SEQUOIA_RAFT_ARTIFACT, PRIMARY_USAGE, server::USE_NOTHING},
         {"placeable wall", BUILDER, SHALLAND_WALL_ARTIFACT, PRIMARY_USAGE, server::USE_PLACE},
         {"placeable floor", BUILDER, SHALLAND_FLOOR_ARTIFACT, PRIMARY_USAGE, server::USE_PLACE},
@@ -238,68 +241,54 @@ TEST(Rules, BoostAndPortDistance) {
     EXPECT_EQ(server::portRadius(port), 1750u);
 }
 
+TEST(Rules, DefenceAndDecayCarried) {
+    namespace server = zven::server;
+    defense_st broadsword{0, 8, 0, 0};
+    defense_st stray{IMMUNE, 0, IMMUNE, IMMUNE};
+    struct Absorb {
+        const char* what;
+        const defense_st* defense;
+        std::uint64_t decay;
+        int kind;
+        std::uint64_t left;
+    };
+    const Absorb absorbs[] = {
+        {"defence subtracts from its own kind", &broadsword, 18, ATTACK_DAMAGE, 10},
+        {"other kinds pass whole", &broadsword, 18, VENOM_DAMAGE, 18},
+        {"never below nothing", &broadsword, 5, ATTACK_DAMAGE, 0},
+        {"immune blocks even the largest decay", &stray, UINT64_MAX, BURNING_DAMAGE, 0},
+        {"no defence against attacks", &stray, 7, ATTACK_DAMAGE, 7},
+        {"a kind outside the table passes", &stray, 7, MAX_DAMAGE, 7},
+        {"a negative kind passes", &stray, 7, -1, 7},
+    };
+    for (const Absorb& c : absorbs) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server::absorbDecay(c.decay, *c.defense, c.kind), c.left);
+    }
+    struct Lost {
+        const char* what;
+        std::uint64_t carried, decay;
+        std::uint32_t lost;
+        std::uint64_t carriedAfter;
+    };
+    const Lost losses[] = {
+        {"a scratch is carried", 0, 5, 0, 5},
+        {"scratches add up to a point", 5, 5, 1, 0},
+        {"whole points and a rest", 3, 28, 3, 1},
+        {"nothing is nothing", 9, 0, 0, 9},
+        {"saturates instead of wrapping", 9, UINT64_MAX, UINT32_MAX, UINT64_MAX % 10},
+    };
+    for (const Lost& c : losses) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t carried = c.carried;
+        EXPECT_EQ(server::healthLost(c.decay, carried), c.lost);
+        EXPECT_EQ(carried, c.carriedAfter);
+    }
+}
+
 //-----------------------------------------------------------------------------
 // Played through bots
 //-----------------------------------------------------------------------------
-
-void paint(Harness& h, zint_t zone, std::int64_t cx, std::int64_t cy, int radius, zint_t floor, zint_t wall) {
-    for (std::int64_t x = cx - radius; x <= cx + radius; ++x)
-        for (std::int64_t y = cy - radius; y <= cy + radius; ++y) {
-            h.server().world().setBlock(zone, x, y, 0, floor);
-            h.server().world().setBlock(zone, x, y, 1, wall);
-        }
-}
-
-// A known player record in the middle of the spawn tile (field (−1, −1), tile (64, 64)).
-zven::server::stored_player playerAtSpawn(const char* name) {
-    zven::server::stored_player p;
-    p.name = name;
-    p.zone = OVERWORLD;
-    p.fldX = -1;
-    p.fldY = -1;
-    p.posX = 64.5f;
-    p.posY = 64.5f;
-    p.health = 5;
-    p.status.priv.portStone = NO_WALL;
-    p.status.priv.portZone = OVERWORLD;
-    p.status.priv.portFldX = -1;
-    p.status.priv.portFldY = -1;
-    p.status.priv.portPosX = 64;
-    p.status.priv.portPosY = 64;
-    return p;
-}
-
-struct Counted {
-    int blocks = 0, events = 0, criteria = 0, status = 0, reloads = 0;
-    std::vector<std::string> lines;
-    std::optional<status_t> lastStatus;
-    std::optional<truncated_entity_pk> lastOwn;
-};
-
-Counted collect(BotClient& bot, eint_t slot) {
-    Counted c;
-    for (const incoming_t& in : bot.drain(150)) {
-        if (in.kind != IN_MESSAGE) continue;
-        const server_message_t& m = in.message;
-        switch (m.type) {
-            case SM_BLOCK: ++c.blocks; break;
-            case SM_EVENT: c.events += m.event.subType == DECAY_EVENT ? 1 : 0; break;
-            case SM_CRITERION: ++c.criteria; break;
-            case SM_STATUS:
-                ++c.status;
-                c.lastStatus = m.status;
-                break;
-            case SM_STREAM: c.lines.emplace_back(m.stream); break;
-            case SM_ENTITY_RELOAD: ++c.reloads; [[fallthrough]];
-            case SM_ENTITY:
-            case SM_OWN_ENTITY:
-                if (m.entity.slot == slot) c.lastOwn = m.entity;
-                break;
-            default: break;
-        }
-    }
-    return c;
-}
 
 // One usage played out: the player holds the primary usage at the tile `relX` east for
 // `holdTicks`, lets go, and `afterTicks` more pass. Only the data differ between the cases.
@@ -451,33 +440,6 @@ TEST(Game, UsagesMineAndPlace) {
 
 // A server with alice (and bob beside her, to see what others get) logged in; `prepare` edits
 // alice's stored record first. Spawn area painted walkable.
-struct Table {
-    Harness h;
-    BotClient a, b;
-    explicit Table(int index)
-        : h("127.0.50." + std::to_string(index)), a("127.0.51." + std::to_string(index)),
-          b("127.0.52." + std::to_string(index)) {}
-    void start(const std::function<void(zven::server::stored_player&)>& prepare) {
-        registerKey(h.identities(), "alice.zid", keyOf(1));
-        registerKey(h.identities(), "bob.zid", keyOf(2));
-        h.make();
-        paint(h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 6, SHALLAND_FLATGRASS, NO_WALL);
-        auto alice = playerAtSpawn("alice");
-        prepare(alice);
-        ASSERT_TRUE(h.server().store().writePlayer(alice));
-        auto bob = playerAtSpawn("bob");
-        bob.posY = 60.5f;
-        ASSERT_TRUE(h.server().store().writePlayer(bob));
-        h.aim(a);
-        h.aim(b);
-        ASSERT_EQ(h.login(a, "alice", keyOf(1)), zven::bot::LOGIN_OK);
-        ASSERT_EQ(h.login(b, "bob", keyOf(2)), zven::bot::LOGIN_OK);
-        a.drain(100);
-        b.drain(100);
-    }
-    const zven::server::session_t& alice() { return *h.server().findSession("alice"); }
-};
-
 TEST(Game, ArtifactChoice) {
     struct Case {
         const char* what;
@@ -791,6 +753,58 @@ TEST(Game, BoostFollowsTheClientsRule) {
     t.h.pump();
     t.h.ticks(25);  // standing again fills by the time alone
     EXPECT_NEAR(t.alice().status.priv.boostTM, full - 1.5f, 1e-4f);
+}
+
+TEST(Game, HurtAndDeath) {
+    struct Case {
+        const char* what;
+        zint_t artifact;                // wielded, role warrior
+        std::vector<std::pair<std::uint64_t, int>> blows;  // decay, damage kind
+        std::uint16_t healthAfter;
+        std::uint64_t zEnergyAfter;     // from 101
+        bool died;
+    };
+    const Case cases[] = {
+        {"two scratches make a point", OLD_SMASHER, {{5, ATTACK_DAMAGE}, {5, ATTACK_DAMAGE}}, 4, 101, false},
+        {"the broadsword's defence", COBATINE_BROADSWORD, {{18, ATTACK_DAMAGE}}, 4, 101, false},
+        {"defence does not stop venom", COBATINE_BROADSWORD, {{28, VENOM_DAMAGE}}, 3, 101, false},
+        {"a knight's blow is death", OLD_SMASHER, {{52, ATTACK_DAMAGE}}, 5, 50, true},
+        {"no blow after death lands twice", OLD_SMASHER, {{49, GENERIC_DAMAGE}, {1, GENERIC_DAMAGE}}, 5, 50, true},
+    };
+    int index = 230;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(++index);
+        const std::int64_t portX = SPAWN_WORLD_X + 10;
+        t.start([&](zven::server::stored_player& p) {
+            p.artifact = c.artifact;
+            p.zEnergy = 101;
+            p.status.priv.portPosX = static_cast<std::uint8_t>(zven::server::tileOf(portX));
+        });
+        if (HasFatalFailure()) return;
+        zven::server::session_t* alice = t.h.server().findSession("alice");
+        ASSERT_NE(alice, nullptr);
+        int deaths = 0;
+        for (const auto& [decay, kind] : c.blows) deaths += t.h.server().hurtPlayer(*alice, decay, kind) ? 1 : 0;
+        t.h.ticks(1);
+        const Counted seenByAlice = collect(t.a, t.a.self().slot);
+        const Counted seenByBob = collect(t.b, t.a.self().slot);
+        EXPECT_EQ(alice->health, c.healthAfter);
+        EXPECT_EQ(alice->zEnergy, c.zEnergyAfter);
+        EXPECT_EQ(deaths, c.died ? 1 : 0);
+        ASSERT_TRUE(seenByBob.lastOwn.has_value()) << "bob sees the drop";
+        EXPECT_EQ(seenByBob.lastOwn->health, c.healthAfter);
+        if (c.died) {
+            EXPECT_DOUBLE_EQ(alice->worldX, static_cast<double>(portX) + 0.5) << "woke at the port";
+            EXPECT_EQ(seenByAlice.reloads, 1);
+            ASSERT_EQ(seenByBob.lines.size(), 1u);
+            EXPECT_EQ(seenByBob.lines[0], "alice died");
+        } else {
+            EXPECT_DOUBLE_EQ(alice->worldX, static_cast<double>(SPAWN_WORLD_X) + 0.5);
+            EXPECT_EQ(seenByAlice.reloads, 0);
+            EXPECT_TRUE(seenByBob.lines.empty());
+        }
+    }
 }
 
 }  // namespace
