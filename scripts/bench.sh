@@ -25,7 +25,7 @@ programs=(worldgen_bench lighting_bench net_bench world_step_bench server_bench 
 
 # Build output goes to standard error: standard output is the table.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVEN_BENCH=ON -DZVEN_TESTS=OFF >&2
-cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" zVenClient ingame_peer >&2
+cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" zVenClient ingame_peer bare_window >&2
 mkdir -p "$results"
 
 xvfb() { LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
@@ -47,6 +47,8 @@ peer_address=${ZVEN_BENCH_PEER_ADDRESS:-127.0.60.1}
 echo "bench: client under Xvfb ($runs start-ups, menu memory and CPU, a minute in game)" >&2
 xvfb python3 scripts/bench_client.py "$build/zVenClient" "$runs" 10 "$build/bench/ingame_peer" \
   "$peer_address" > "$results/client.json"
+echo "bench: a bare GLFW window under Xvfb, the floor of the client's figures" >&2
+xvfb python3 scripts/bench_client.py "$build/bench/bare_window" "$runs" 1 > "$results/bare_window.json"
 
 python3 - "$results" <<'PY'
 import json, os, sys
@@ -120,8 +122,12 @@ row("server peak RSS", median("server_bench", "BM_tick64Walking", "rss_MB"), "MB
 
 with open(os.path.join(results, "client.json")) as f:
     client = json.load(f)
+with open(os.path.join(results, "bare_window.json")) as f:
+    bare = json.load(f)
 row("client start-up, last line (median)", client.get("startup_ms"), "ms", 300.0, "%.0f")
+row("  bare GLFW window start-up (floor)", bare.get("startup_ms"), "ms", fmt="%.0f")
 row("client RSS in the menu", client.get("menu_rss_mib"), "MiB", 150.0, "%.1f")
+row("  bare GLFW window RSS (floor)", bare.get("menu_rss_mib"), "MiB", fmt="%.1f")
 row("menu CPU, unfocused", client.get("menu_cores_unfocused"), "cores", fmt="%.2f")
 row("menu CPU, focused", client.get("menu_cores_focused"), "cores", fmt="%.2f")
 row("client RSS after a minute in game", client.get("ingame_rss_mib"), "MiB", 180.0, "%.1f")
