@@ -43,6 +43,13 @@ inline constexpr std::size_t UPPER_FIELD_INDEX_BYTES = 294912;
 // the tile whose one-tile square has its lower-left corner at (posX, posY) in mesh units.
 void buildBlockQuad(float* meshIQ, std::size_t quad, float posX, float posY, const block_st& b);
 
+// The quad of tile block id `id` in `layer` (0 floor, 1 wall): buildBlockQuad with the catalogue's
+// block, except that an empty wall tile (NO_WALL, the atlas's transparent cell) is collapsed to a
+// point at the tile's corner. It would draw nothing, and most of a wall layer in the open is empty:
+// a collapsed quad gives the rasteriser no fragments to shade and discard (with Mesa's software
+// renderer that is most of the wall layer's cost).
+void buildTileQuad(float* meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id);
+
 // Writes the light of one vertex at meshIQ[vertexSL] from light-map cell (posX, posY) and its
 // neighbours towards the corner (offsetX, offsetY), each -1 or +1; returns vertexSL + 3. The cell
 // and its neighbours must lie inside the map. Reads `map`, normally `lightMap` under worldMutex.

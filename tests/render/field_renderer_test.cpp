@@ -556,5 +556,49 @@ TEST_F(FieldRenderer, WholeUploadsReleaseTheirCpuPagesAndLaterSinglesStillArrive
     EXPECT_LE(after, 2u) << "the single block touches its own page of each section only, of " << total;
 }
 
+// An empty wall tile is collapsed to a point (nothing to rasterise); a wall block keeps its quad,
+// through whole rebuilds and single changes alike, and the view shows the floor through the empty
+// tiles and the wall where it stands.
+TEST_F(FieldRenderer, EmptyWallTilesCollapseToAPoint) {
+    constexpr zint_t WALL = 1010;
+    defineBlock(1, WALL, 1, 0, 1, 1);  // the red cell
+    for (int f = 0; f < 4; ++f) wallTex[f] = atlas;
+    fillFloor(1, 1, OTHER);  // green
+    local[1][1].block[60][62][1] = WALL;
+    raiseWhole();
+    frame(0.0f);
+
+    struct Case { const char* when; int bx, by; bool wall; };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(testing::Message() << c.when << ", tile (" << c.bx << ", " << c.by << ")");
+        const std::size_t q = quadOf(c.bx, c.by);
+        const std::vector<float> pos = test::bufferFloats(fieldVB[1][1][1], 8 * q, 8);
+        const std::vector<float> tex = test::bufferFloats(fieldVB[1][1][1], FIELD_TEX_FLOAT + 8 * q, 8);
+        const float x = -2.0f + c.bx / 32.0f, y = -2.0f + c.by / 32.0f;
+        if (c.wall) {
+            static float quad[FIELD_FLOATS];
+            buildBlockQuad(quad, 0, x, y, block[1][WALL]);
+            EXPECT_EQ(pos, std::vector<float>(quad, quad + 8));
+            EXPECT_EQ(tex, std::vector<float>(quad + FIELD_TEX_FLOAT, quad + FIELD_TEX_FLOAT + 8));
+        } else {
+            EXPECT_EQ(pos, (std::vector<float>{x, y, x, y, x, y, x, y}));
+        }
+        EXPECT_EQ(pixelAtTile(c.bx - 63.5f, c.by - 63.5f), c.wall ? RED : GREEN);
+    };
+    for (const Case& c : {Case{"whole rebuild", 60, 62, true}, Case{"whole rebuild", 55, 66, false},
+                          Case{"whole rebuild", 70, 60, false}})
+        check(c);
+
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        local[1][1].block[60][62][1] = NO_WALL;
+        local[1][1].block[70][60][1] = WALL;
+        blockTK[1][1][60][62][1].store(true);
+        blockTK[1][1][70][60][1].store(true);
+    }
+    frame(0.05f);
+    for (const Case& c : {Case{"single change", 60, 62, false}, Case{"single change", 70, 60, true}}) check(c);
+}
+
 }  // namespace
 }  // namespace zven
