@@ -133,6 +133,7 @@ row("menu CPU, focused", client.get("menu_cores_focused"), "cores", fmt="%.2f")
 row("client RSS after a minute in game", client.get("ingame_rss_mib"), "MiB", 180.0, "%.1f")
 row("in-game frame rate, 200 creatures (median)", client.get("ingame_fps"), "fps", 60.0, "%.1f", at_least=True)
 row("in-game CPU", client.get("ingame_cores"), "cores", fmt="%.2f")
+row("in-game CPU per frame, all threads", client.get("ingame_cpu_ms_per_frame"), "ms", fmt="%.1f")
 
 w = [max(len(r[i]) for r in rows + [("benchmark", "figure", "goal", "met")]) for i in range(4)]
 line = "  ".join("%-*s" % (w[i], h) for i, h in enumerate(("benchmark", "figure", "goal", "met")))
