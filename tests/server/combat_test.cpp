@@ -572,6 +572,8 @@ TEST(CombatGame, SwordsCutCreatures) {
          NO_EFFECT},
         {"a sheep's kill counts and pays", DIAMOND_SHORTSWORD, SHEEP, 1, 3, 0, 2, -1, KILL_SHEEP, 1, 10, 0,
          NO_EFFECT},
+        {"the tourmaline shortsword shatters", TOURMALINE_SHORTSWORD, SHALLAND_SNAIL, 1, 3, 0, 1, 3, -1, 0, 0, 0.5,
+         SHATTERED},
     };
     int index = 40;
     for (const Case& c : cases) {
@@ -645,6 +647,7 @@ TEST(CombatGame, PlayerShotsHitCreatures) {
          {-1, 5}, 10, 1},
         {"a collectible is no target", WEAVER_ARROW, 20, 1, NO_EFFECT, 0, false,
          {{WISP_COLLECTIBLE, 3}, {SHALLAND_SNAIL, 6}}, {-2, 3}, 0, 0},
+        {"a burning arrow sets it on fire", LAVA_ARROW, 21, 1, BURNING, 5, false, {{SHALLAND_SNAIL, 3}}, {3}, 0, 0},
         {"a wall shields them", WEAVER_ARROW, 20, 5, NO_EFFECT, 0, true, {{SHALLAND_SNAIL, 3}, {SHALLAND_SNAIL, 6}},
          {5, 5}, 0, 0},
     };
