@@ -305,7 +305,7 @@ TEST(CombatGame, CreatureShotsHitPlayersInLine) {
         int effect;
         float seconds;
         std::uint16_t aliceHealth, bobHealth;
-        int endTick;  // the tick in which the flame ends (0: computed from the first contact)
+        int endTick;  // the tick in which the flame ends
     };
     buildCatalogueOnce();  // the expected ticks read the entity types before any server exists
     const double startY = ALICE_Y + 3;
