@@ -6,7 +6,7 @@
 // The bots log in through the real handshake on loopback, then each holds a direction key and
 // turns round every 100 ticks, so all 64 keep walking inside a cleared area around the spawn. The
 // benchmark calls Server::tick directly; per-tick durations are collected and reported as the
-// counters median_us and p99_us, and the peak RSS as rss_MB.
+// counters median_us, p99_us and max_us, and the peak RSS as rss_MB.
 //
 // Mining: every bot stands at the spawn and holds the starting tool's primary usage at one of 16
 // tiles around it, with use times at 1/100 (a mine every 5 ticks, a hundred times the real pace),
@@ -173,6 +173,9 @@ void runTick64(benchmark::State& state, bool mining) {
         if (!micros.empty()) {
             state.counters["median_us"] = micros[micros.size() / 2];
             state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+            // The once-a-second duties (saving among them) fall into about one tick in a thousand
+            // here, below the 99th percentile: the longest tick shows them.
+            state.counters["max_us"] = micros.back();
         }
         state.counters["players"] = static_cast<double>(server.sessionCount());
         state.counters["rss_MB"] = peakRssMegabytes();
