@@ -6,12 +6,21 @@
 // The bots log in through the real handshake on loopback, then each holds a direction key and
 // turns round every 100 ticks, so all 64 keep walking inside a cleared area around the spawn. The
 // benchmark calls Server::tick directly; per-tick durations are collected and reported as the
-// counters median_us, p99_us and max_us, and the peak RSS as rss_MB.
+// counters median_us, p99_us and max_us (wall clock), median_cpu_us (the thread's CPU time, which a
+// busy machine does not inflate), msgs_per_tick (messages sent to players) and the peak RSS as rss_MB.
 //
 // Mining: every bot stands at the spawn and holds the starting tool's primary usage at one of 16
 // tiles around it, with use times at 1/100 (a mine every 5 ticks, a hundred times the real pace),
 // so blocks, events, criteria and zEnergy change all the time; the aimed tiles get their bushes
 // back every 5 ticks (outside the timing).
+//
+// Mining among creatures (BM_tick64MiningAmongCreatures): the mining bots with 1000 creatures
+// around them, 3 to 40 tiles from the spawn, all in every bot's window: snails, sheep, wisps, the
+// Voenix with strays, and hostiles (Kobatine bugs, scorpions, desert spirits, golden knights) that
+// chase the bots, strike them and send them to their port again and again. The pools allow 433
+// creatures in play, so the run raises them threefold: a tick here does more than one in play ever
+// does. Spawning is off, so the count stays near 1000 (the snails despawn after 3000 ticks); the
+// counter `creatures` is the count after the run.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -19,8 +28,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,13 +55,38 @@ double peakRssMegabytes() {
     return 0;
 }
 
+// CPU time of this thread in microseconds: on a machine shared with other work the wall clock of a
+// tick counts the waits too, the thread's CPU time only the tick's own work.
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 std::array<std::uint8_t, 16> keyOf(int bot) {
     std::array<std::uint8_t, 16> key{};
     for (int i = 0; i < 16; ++i) key[i] = static_cast<std::uint8_t>(bot * 17 + i * 3 + 1);
     return key;
 }
 
-void runTick64(benchmark::State& state, bool mining) {
+enum mode_e { WALKING, MINING, MINING_AMONG_CREATURES };
+
+// What lives around the bots in the creature run: 1000 in all, each type within its pool × 3.
+struct creature_mix {
+    zint_t type;
+    int count;
+};
+constexpr creature_mix CREATURE_MIX[] = {
+    {SHALLAND_SNAIL, 45}, {SHEEP, 96},        {WISP_COLLECTIBLE, 101}, {KOBATINE_BUG, 500}, {SCORPION, 100},
+    {CALCIUM_WEAVER, 50}, {DESERT_SPIRIT, 50}, {GOLDEN_KNIGHT, 25},    {VOENIX, 3},         {LAVA_STRAY, 30},
+};
+
+void runTick64(benchmark::State& state, mode_e mode) {
+    const bool mining = mode != WALKING;
+    const bool creatures = mode == MINING_AMONG_CREATURES;
+    // The creature run has loopback addresses of its own.
+    const std::string serverAddress = creatures ? "127.0.66.250" : "127.0.23.1";
+    const std::string botNet = creatures ? "127.0.67." : "127.0.23.";
     libMain();
     char pattern[] = "/tmp/zven-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -59,7 +95,7 @@ void runTick64(benchmark::State& state, bool mining) {
     }
     const std::string root = pattern;
     server_options options;
-    options.binds = {"127.0.23.1"};
+    options.binds = {serverAddress};
     options.worldDir = root + "/world";
     options.identitiesDir = root + "/identities";
     options.seed = 777;
@@ -85,8 +121,8 @@ void runTick64(benchmark::State& state, bool mining) {
                 server.world().setBlock(OVERWORLD, x, y, 1, NO_WALL);
             }
         for (int b = 0; b < BOTS; ++b) {
-            auto bot = std::make_unique<bot::BotClient>("127.0.23." + std::to_string(10 + b));
-            bot->setServer("127.0.23.1", options.port);
+            auto bot = std::make_unique<bot::BotClient>(botNet + std::to_string(10 + b));
+            bot->setServer(serverAddress, options.port);
             const std::string name = "bot" + std::to_string(b);
             const auto key = keyOf(b);
             bot->sendRequest(name.c_str());
@@ -133,6 +169,23 @@ void runTick64(benchmark::State& state, bool mining) {
                 server.world().setBlock(OVERWORLD, spawnX + a[0], spawnY + a[1], 1, SHALLAND_BUSH);
             }
         };
+        if (creatures) {
+            server.setSpawning(false);
+            server.setPoolFactor(3);
+            std::mt19937 random(12345);
+            std::uniform_real_distribution<double> around(-40.0, 40.0);
+            for (const creature_mix& mix : CREATURE_MIX)
+                for (int i = 0; i < mix.count;) {
+                    const double dx = around(random), dy = around(random);
+                    if (std::max(std::abs(dx), std::abs(dy)) < 3.0) continue;
+                    if (server.spawnCreature(mix.type, OVERWORLD, static_cast<double>(spawnX) + 0.5 + dx,
+                                             static_cast<double>(spawnY) + 0.5 + dy) < 0) {
+                        state.SkipWithError("a creature found no room");
+                        return;
+                    }
+                    ++i;
+                }
+        }
         if (mining) {
             refill();
             for (int b = 0; b < BOTS; ++b)
@@ -143,13 +196,18 @@ void runTick64(benchmark::State& state, bool mining) {
         }
         server.pollOnce(50);
 
+        const std::uint64_t sentBefore = server.counters().messagesSent;
         std::vector<double> micros;
         micros.reserve(1 << 16);
         long long ticks = 0;
         bool reversed = false;
+        std::vector<double> cpuMicros;
+        cpuMicros.reserve(1 << 16);
         for (auto _ : state) {
             const auto started = std::chrono::steady_clock::now();
+            const double cpuStarted = threadCpuMicros();
             server.tick();
+            cpuMicros.push_back(threadCpuMicros() - cpuStarted);
             micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
             ++ticks;
             if (mining && ticks % 5 == 0 && ticks % 100 != 0) {
@@ -170,6 +228,8 @@ void runTick64(benchmark::State& state, bool mining) {
             }
         }
         std::sort(micros.begin(), micros.end());
+        std::sort(cpuMicros.begin(), cpuMicros.end());
+        if (!cpuMicros.empty()) state.counters["median_cpu_us"] = cpuMicros[cpuMicros.size() / 2];
         if (!micros.empty()) {
             state.counters["median_us"] = micros[micros.size() / 2];
             state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
@@ -177,17 +237,22 @@ void runTick64(benchmark::State& state, bool mining) {
             // here, below the 99th percentile: the longest tick shows them.
             state.counters["max_us"] = micros.back();
         }
+        state.counters["msgs_per_tick"] =
+            static_cast<double>(server.counters().messagesSent - sentBefore) / static_cast<double>(std::max(1LL, ticks));
         state.counters["players"] = static_cast<double>(server.sessionCount());
+        if (creatures) state.counters["creatures"] = static_cast<double>(server.creatureCount());
         state.counters["rss_MB"] = peakRssMegabytes();
         server.shutdown();
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
-void BM_tick64Walking(benchmark::State& state) { runTick64(state, false); }
-void BM_tick64Mining(benchmark::State& state) { runTick64(state, true); }
+void BM_tick64Walking(benchmark::State& state) { runTick64(state, WALKING); }
+void BM_tick64Mining(benchmark::State& state) { runTick64(state, MINING); }
+void BM_tick64MiningAmongCreatures(benchmark::State& state) { runTick64(state, MINING_AMONG_CREATURES); }
 
 BENCHMARK(BM_tick64Walking)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_tick64Mining)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_tick64MiningAmongCreatures)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace

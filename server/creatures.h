@@ -35,8 +35,10 @@ inline constexpr float ATTACK_INTERVAL_SECONDS = 1.5f;
 inline constexpr float WOOL_REGROW_SECONDS = 120.0f;
 // A lava stray keeps within this many tiles of its boss; further away it walks back.
 inline constexpr double STRAY_LEASH = 3.0;
-// A moving creature is re-sent at least this often (ticks), so clients that lost an update catch up.
-inline constexpr int CREATURE_REFRESH_TICKS = 50;
+// A moving creature is re-sent at least this often (ticks), so clients that lost an update catch
+// up. Between updates the clients move it themselves by its direction and speed, exactly, so the
+// refresh only mends losses: every 5 s, as each refresh goes to every viewer.
+inline constexpr int CREATURE_REFRESH_TICKS = 250;
 // Random tiles looked at around each player per spawn round (once a second).
 inline constexpr int SPAWN_SAMPLES = 6;
 // Spawn tiles lie this many tiles (Chebyshev) from the player: out of sight on arrival, inside his window.

@@ -34,6 +34,7 @@ struct Seen {
     std::set<eint_t> removed;
     std::map<int, std::uint32_t> criteria;
     std::vector<std::string> lines;
+    std::vector<effect_t> effects;
 };
 
 Seen see(BotClient& bot) {
@@ -51,6 +52,7 @@ Seen see(BotClient& bot) {
             case SM_REMOVE_ENTITY: seen.removed.insert(m.removeSL); break;
             case SM_CRITERION: seen.criteria[m.criterion.Template] = m.criterion.value; break;
             case SM_STREAM: seen.lines.emplace_back(m.stream); break;
+            case SM_EFFECT: seen.effects.push_back(m.effect); break;
             default: break;
         }
     }
@@ -479,17 +481,18 @@ TEST(Creatures, HostileAttacks) {
         int ticks;
         std::uint16_t health; // alice's health after
         bool died;
+        bool venom;           // the attack left its venom on her
     };
     const Case cases[] = {
-        {"Kobatine bug at once", KOBATINE_BUG, 1.0, OLD_SMASHER, 1, 4, false},
-        {"bug twice in a second and a half", KOBATINE_BUG, 1.0, OLD_SMASHER, 76, 2, false},
-        {"scorpion's sting is carried", SCORPION, 1.0, OLD_SMASHER, 1, 5, false},
-        {"scorpion twice", SCORPION, 1.0, OLD_SMASHER, 76, 4, false},
-        {"broadsword absorbs its share", KOBATINE_BUG, 1.0, COBATINE_BROADSWORD, 76, 3, false},
-        {"the bug comes closer first", KOBATINE_BUG, 8.0, OLD_SMASHER, 200, 2, false},
-        {"beyond its notice", KOBATINE_BUG, 20.0, OLD_SMASHER, 100, 5, false},
-        {"golden knight kills", GOLDEN_KNIGHT, 3.0, OLD_SMASHER, 1, 5, true},
-        {"snails never attack", SHALLAND_SNAIL, 1.0, OLD_SMASHER, 100, 5, false},
+        {"Kobatine bug at once", KOBATINE_BUG, 1.0, OLD_SMASHER, 1, 4, false, false},
+        {"bug twice in a second and a half", KOBATINE_BUG, 1.0, OLD_SMASHER, 76, 2, false, false},
+        {"scorpion's sting is carried, its venom stays", SCORPION, 1.0, OLD_SMASHER, 1, 5, false, true},
+        {"scorpion twice", SCORPION, 1.0, OLD_SMASHER, 76, 4, false, true},
+        {"broadsword absorbs its share", KOBATINE_BUG, 1.0, COBATINE_BROADSWORD, 76, 3, false, false},
+        {"the bug comes closer first", KOBATINE_BUG, 8.0, OLD_SMASHER, 200, 2, false, false},
+        {"beyond its notice", KOBATINE_BUG, 20.0, OLD_SMASHER, 100, 5, false, false},
+        {"golden knight kills", GOLDEN_KNIGHT, 3.0, OLD_SMASHER, 1, 5, true, false},
+        {"snails never attack", SHALLAND_SNAIL, 1.0, OLD_SMASHER, 100, 5, false, false},
     };
     int index = 70;
     for (const Case& c : cases) {
@@ -504,7 +507,12 @@ TEST(Creatures, HostileAttacks) {
         t.h.ticks(c.ticks);
         const server::session_t& alice = t.alice();
         EXPECT_EQ(alice.health, c.health);
+        EXPECT_EQ(t.srv().hasEffect(alice.slot, SCORPION_VENOM), c.venom);
         const Seen byA = see(t.a), byB = see(t.b);
+        const bool venomSent = std::any_of(byA.effects.begin(), byA.effects.end(), [&](const effect_t& e) {
+            return e.entitySL == alice.slot && e.subType == SCORPION_VENOM && e.remainTM > 0;
+        });
+        EXPECT_EQ(venomSent, c.venom) << "the victim's client shows the venom";
         if (c.died) {
             EXPECT_NE(std::find(byA.lines.begin(), byA.lines.end(), "alice died"), byA.lines.end());
             continue;
