@@ -6,8 +6,8 @@
 // The bots log in through the real handshake on loopback, then each holds a direction key and
 // turns round every 100 ticks, so all 64 keep walking inside a cleared area around the spawn. The
 // benchmark calls Server::tick directly; per-tick durations are collected and reported as the
-// counters median_us and p99_us (wall clock), median_cpu_us (the thread's CPU time, which a busy
-// machine does not inflate), msgs_per_tick (messages sent to players) and the peak RSS as rss_MB.
+// counters median_us, p99_us and max_us (wall clock), median_cpu_us (the thread's CPU time, which a
+// busy machine does not inflate), msgs_per_tick (messages sent to players) and the peak RSS as rss_MB.
 //
 // Mining: every bot stands at the spawn and holds the starting tool's primary usage at one of 16
 // tiles around it, with use times at 1/100 (a mine every 5 ticks, a hundred times the real pace),
@@ -233,6 +233,9 @@ void runTick64(benchmark::State& state, mode_e mode) {
         if (!micros.empty()) {
             state.counters["median_us"] = micros[micros.size() / 2];
             state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+            // The once-a-second duties (saving among them) fall into about one tick in a thousand
+            // here, below the 99th percentile: the longest tick shows them.
+            state.counters["max_us"] = micros.back();
         }
         state.counters["msgs_per_tick"] =
             static_cast<double>(server.counters().messagesSent - sentBefore) / static_cast<double>(std::max(1LL, ticks));
