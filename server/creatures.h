@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bridge/artifact_catalogue.h"
 #include "bridge/entity_catalogue.h"
 #include "bridge/zven_types.h"
 #include "world.h"
@@ -31,6 +32,10 @@ inline constexpr int UNSEEN_SECONDS = 60;
 inline constexpr double CHASE_RADIUS = 16.0;
 // Seconds between two attacks of one hostile.
 inline constexpr float ATTACK_INTERVAL_SECONDS = 1.5f;
+// A creature that shoots (calcium weaver, Voenix) shoots this often at the nearest player within
+// CHASE_RADIUS, closing in to this distance (tiles) first.
+inline constexpr float SHOOT_INTERVAL_SECONDS = 2.0f;
+inline constexpr double SHOOT_DISTANCE = 6.0;
 // Seconds a sheep's wool takes to grow back after shearing.
 inline constexpr float WOOL_REGROW_SECONDS = 120.0f;
 // A lava stray keeps within this many tiles of its boss; further away it walks back.
@@ -128,6 +133,10 @@ double attackReach(zint_t type) noexcept;
 
 // The type attacks players (it has hostile data with a decay).
 bool isHostile(zint_t type) noexcept;
+
+// What a creature of `type` shoots at players (the shoot data of the artifact whose shot it shares:
+// the weaver bow's for the calcium weaver, Feur's for the Voenix), or null for a type that does not.
+const shootProj_st* shotOf(zint_t type) noexcept;
 
 // The tile takes a walking creature of type `type`: a wall a player walks through and a floor that
 // is neither missing nor fluid; a noClip type goes anywhere.
