@@ -89,6 +89,24 @@ void BM_WholeMeshRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeMeshRebuild)->Unit(benchmark::kMicrosecond);
 
+// The same rebuild as the game view meets it: the mesh's CPU pages were released after its last
+// whole upload, so the rebuild also faults them back in (zero-filled).
+void BM_WholeMeshRebuildReleased(benchmark::State& state) {
+    if (!prepareWorld()) {
+        state.SkipWithError("no OpenGL 3.3 display");
+        return;
+    }
+    for (auto _ : state) {
+        releaseMeshPages(fieldBF[1][1][0], FIELD_FLOATS);
+        buildFieldBlocks(local[1][1], 1, 1, 0);
+        buildFieldLight(lightMap, 1, 1, 0);
+        benchmark::DoNotOptimize(fieldBF[1][1][0][FIELD_LIGHT_FLOAT]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(FIELD_QUADS));
+}
+BENCHMARK(BM_WholeMeshRebuildReleased)->Unit(benchmark::kMicrosecond);
+
 void BM_WorldPasses(benchmark::State& state) {
     if (!prepareWorld()) {
         state.SkipWithError("no OpenGL 3.3 display");

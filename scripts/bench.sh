@@ -25,7 +25,7 @@ programs=(worldgen_bench lighting_bench net_bench world_step_bench server_bench 
 
 # Build output goes to standard error: standard output is the table.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVEN_BENCH=ON -DZVEN_TESTS=OFF >&2
-cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" zVenClient ingame_peer >&2
+cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" zVenClient ingame_peer bare_window >&2
 mkdir -p "$results"
 
 xvfb() { LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
@@ -47,6 +47,8 @@ peer_address=${ZVEN_BENCH_PEER_ADDRESS:-127.0.60.1}
 echo "bench: client under Xvfb ($runs start-ups, menu memory and CPU, a minute in game)" >&2
 xvfb python3 scripts/bench_client.py "$build/zVenClient" "$runs" 10 "$build/bench/ingame_peer" \
   "$peer_address" > "$results/client.json"
+echo "bench: a bare GLFW window under Xvfb, the floor of the client's figures" >&2
+xvfb python3 scripts/bench_client.py "$build/bench/bare_window" "$runs" 1 > "$results/bare_window.json"
 
 python3 - "$results" <<'PY'
 import json, os, sys
@@ -90,6 +92,10 @@ def row(label, value, unit, goal=None, fmt="%.3f", at_least=False):
 
 row("noise2, one evaluation (ns)", None if median("worldgen_bench", "BM_noise2") is None
     else median("worldgen_bench", "BM_noise2") * 1e6, "ns", fmt="%.1f")
+# The lane benchmarks time 4096 points per iteration; a path the processor lacks is not measured.
+for name, path in (("scalar", "scalar"), ("AVX2", "avx2"), ("AVX-512", "avx512")):
+    ms = median("worldgen_bench", "BM_noise2Batch_" + path)
+    row("noise per point, %s batch (ns)" % name, None if ms is None else ms * 1e6 / 4096, "ns", fmt="%.1f")
 row("land field (9,-5)", median("worldgen_bench", "BM_landField"), "ms", LAND_FIELD_BEFORE_MS * 0.5)
 row("land window 3x3 around (9,-5)", median("worldgen_bench", "BM_landWindow3x3"), "ms",
     LAND_WINDOW_BEFORE_MS * 0.5)
@@ -105,6 +111,7 @@ row("light map, dense lamps", median("lighting_bench", "BM_fillLightMap_denseLam
 row("connect to lit window (wall, 20 per repetition)", median("net_bench", "BM_connectToLitWindow", "real_time"),
     "ms", 150.0, "%.1f")
 row("whole mesh rebuild", median("render_bench", "BM_WholeMeshRebuild"), "ms", 0.5)
+row("whole mesh rebuild into released pages", median("render_bench", "BM_WholeMeshRebuildReleased"), "ms", 0.5)
 row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoDraw", "cpu_time"), "ms", 1.0)
 row("world passes with draw, 500 entities (wall)", median("render_bench", "BM_WorldPasses", "real_time"), "ms")
 for arg in ("1", "100"):
@@ -119,13 +126,18 @@ row("server peak RSS", median("server_bench", "BM_tick64Walking", "rss_MB"), "MB
 
 with open(os.path.join(results, "client.json")) as f:
     client = json.load(f)
+with open(os.path.join(results, "bare_window.json")) as f:
+    bare = json.load(f)
 row("client start-up, last line (median)", client.get("startup_ms"), "ms", 300.0, "%.0f")
+row("  bare GLFW window start-up (floor)", bare.get("startup_ms"), "ms", fmt="%.0f")
 row("client RSS in the menu", client.get("menu_rss_mib"), "MiB", 150.0, "%.1f")
+row("  bare GLFW window RSS (floor)", bare.get("menu_rss_mib"), "MiB", fmt="%.1f")
 row("menu CPU, unfocused", client.get("menu_cores_unfocused"), "cores", fmt="%.2f")
 row("menu CPU, focused", client.get("menu_cores_focused"), "cores", fmt="%.2f")
 row("client RSS after a minute in game", client.get("ingame_rss_mib"), "MiB", 180.0, "%.1f")
 row("in-game frame rate, 200 creatures (median)", client.get("ingame_fps"), "fps", 60.0, "%.1f", at_least=True)
 row("in-game CPU", client.get("ingame_cores"), "cores", fmt="%.2f")
+row("in-game CPU per frame, all threads", client.get("ingame_cpu_ms_per_frame"), "ms", fmt="%.1f")
 
 w = [max(len(r[i]) for r in rows + [("benchmark", "figure", "goal", "met")]) for i in range(4)]
 line = "  ".join("%-*s" % (w[i], h) for i, h in enumerate(("benchmark", "figure", "goal", "met")))

@@ -117,9 +117,11 @@ def wait_line(stream, prefix, timeout):
     return False
 
 
-def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.0, shot=None):
+def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.0, shot=None,
+            probe=None):
     """Frame rate and resident memory standing in a generated world with 200 creatures; saves a
-    screenshot of the view to `shot` when given (ZVEN_BENCH_SHOT)."""
+    screenshot of the view to `shot` when given (ZVEN_BENCH_SHOT). `probe(pid)`, when given, runs
+    once the frame rates are taken (a profiler, say)."""
     result = {}
     peer_proc = subprocess.Popen([peer, address, work, str(int(rss_at) + 60)], stdout=subprocess.PIPE,
                                  stderr=sys.stderr, text=True, bufsize=1)
@@ -153,14 +155,22 @@ def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.
         # The focused window is paced by the swap interval only (an unfocused one draws 30 a second).
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], timeout=20)
         subprocess.run(["xdotool", "mousemove", "--window", wid, str(SIDE // 2), str(SIDE // 4)], timeout=20)
+        time.sleep(max(0.0, arrived + rate_from - time.monotonic()))
+        c0, t0 = cpu_seconds(proc.pid), time.monotonic()
         time.sleep(max(0.0, arrived + rate_to - time.monotonic()))
+        c1, t1 = cpu_seconds(proc.pid), time.monotonic()
         if shot:
             subprocess.run(["import", "-window", wid, shot], timeout=30)
         window = [r for t, r in rates if arrived + rate_from <= t <= arrived + rate_to]
+        result["ingame_cores"] = (c1 - c0) / (t1 - t0)
         if window:
             result["ingame_fps"] = statistics.median(window)
             result["ingame_fps_samples"] = window
-        result["ingame_cores"] = cores_used(proc.pid, 5.0)
+            # CPU time of all the client's threads per frame: far less sensitive to other load on
+            # the machine than the frame rate itself.
+            result["ingame_cpu_ms_per_frame"] = result["ingame_cores"] * 1000.0 / result["ingame_fps"]
+        if probe:
+            probe(proc.pid)
         time.sleep(max(0.0, arrived + rss_at - time.monotonic()))
         result["ingame_rss_mib"] = rss_mib(proc.pid)
     finally:

@@ -42,6 +42,18 @@ std::size_t lootOf(zint_t wall, loot_t* out, std::size_t outSZ) noexcept {
 
 bool isWire(zint_t wall) noexcept { return wall != NO_WALL && block[1][wall].subType == COMPONENT; }
 
+zint_t rotatedWire(zint_t wall) noexcept {
+    switch (wall) {
+        case VERTICAL_WIRE: return HORIZONTAL_WIRE;
+        case HORIZONTAL_WIRE: return VERTICAL_WIRE;
+        case NORTH_EAST_WIRE: return SOUTH_EAST_WIRE;
+        case SOUTH_EAST_WIRE: return SOUTH_WEST_WIRE;
+        case SOUTH_WEST_WIRE: return NORTH_WEST_WIRE;
+        case NORTH_WEST_WIRE: return NORTH_EAST_WIRE;
+        default: return 0;
+    }
+}
+
 tile_xy wireInput(zint_t wire, std::int64_t x, std::int64_t y) noexcept {
     const component_st& c = block[1][wire].sub.Component;
     return tile_xy{x + c.inputX, y + c.inputY};

@@ -55,6 +55,9 @@ struct tile_xy {
 using wall_reader = std::function<zint_t(std::int64_t x, std::int64_t y)>;
 
 bool isWire(zint_t wall) noexcept;
+// The wire a screwer turns `wall` into, a quarter turn on: vertical and horizontal swap, the
+// corners go north-east, south-east, south-west, north-west and round; 0 for a wall that is no wire.
+zint_t rotatedWire(zint_t wall) noexcept;
 // The tile a wire at (x, y) takes its input from.
 tile_xy wireInput(zint_t wire, std::int64_t x, std::int64_t y) noexcept;
 // Follows inputs upstream from the wire at `from` to a battery (at most MAX_WIRE_CHAIN steps).

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "bridge/artifact_catalogue.h"
 #include "bridge/entity_catalogue.h"
@@ -87,6 +89,8 @@ void Server::fight(session_t& s, usage_kind_e kind, const usage_st& u) {
         if (launchProjectile(shot.represent, s.zone, s.worldX, s.worldY, aimX, aimY, shot.decay, shot.pierce,
                              shot.effect, shot.effectTM, s.slot, true) < 0)
             return;
+    } else {
+        slice(s, u.sub.slice, aimX, aimY);
     }
     if (arrow) {
         --s.status.priv.arrows;
@@ -95,6 +99,31 @@ void Server::fight(session_t& s, usage_kind_e kind, const usage_st& u) {
         s.zEnergy -= u.cost;
     }
     s.changed = s.dirty = true;
+}
+
+void Server::slice(session_t& s, const sliceEntity_st& blade, float aimX, float aimY) {
+    const float reach = static_cast<float>(blade.range);
+    if (!(reach > 0)) return;
+    // Who the blade cuts, nearest first. The blows come after the search, so the search never
+    // sees the table change under it.
+    std::vector<std::pair<double, eint_t>> cut;
+    forCreaturesNear(s.zone, s.worldX, s.worldY, reach + TARGET_MARGIN, [&](creature_t& c) {
+        const entity_st& type = entityType[c.type];
+        if (!c.alive || type.maxHealth <= 0) return;
+        const double dx = c.worldX - s.worldX, dy = c.worldY - s.worldY;
+        if (inSlice(dx, dy, type.hitBox, aimX, aimY, reach)) cut.emplace_back(std::hypot(dx, dy), c.slot);
+    });
+    std::sort(cut.begin(), cut.end());
+    const bool inflicts = blade.effect < MAX_EFFECT && blade.effectTM > 0;
+    for (const auto& [distance, slot] : cut) {
+        creature_t* c = creatureAt(slot);
+        if (c == nullptr || !c->alive) continue;
+        float pushX = 0, pushY = 0;
+        knockback(c->worldX - s.worldX, c->worldY - s.worldY, aimX, aimY, KNOCKBACK_TILES, pushX, pushY);
+        // A blow that kills leaves nothing to inflict an effect on.
+        if (!hurtCreature(*c, blade.decay, ATTACK_DAMAGE, &s, pushX, pushY) && inflicts)
+            inflictEffect(slot, blade.effect, blade.effectTM);
+    }
 }
 
 //-----------------------------------------------------------------------------
@@ -155,7 +184,8 @@ eint_t Server::launchProjectile(zint_t type, std::uint8_t zone, double worldX, d
                                 std::uint64_t decay, int pierce, int effect, float effectSeconds, eint_t shooterSlot,
                                 bool fromPlayer) {
     if (!isProjectileType(type) || zone > CAVERN || !std::isfinite(worldX) || !std::isfinite(worldY)) return -1;
-    if (projectileCount() >= entityType[type].pool->limit) return -1;
+    // The pool's limit as the creatures count it (a load run may raise it; the slots still bound it).
+    if (projectileCount() >= poolLimit(entityType[type].pool)) return -1;
     const eint_t slot = takeSlot();
     if (slot < 0) return -1;
     const entity_st& t = entityType[type];
@@ -225,7 +255,14 @@ void Server::flyProjectile(std::size_t index, double dt) {
         const auto t = sweepHit(p.worldX, p.worldY, mx, my, x, y, half + hitBox / 2.0);
         if (t && *t <= reach) hitScratch_.emplace_back(*t, slot);
     };
-    if (!p.fromPlayer) {
+    if (p.fromPlayer) {
+        // Every creature whose box the step can touch has its centre within this of the step's middle.
+        const double around = std::hypot(mx, my) / 2 + half * 1.5 + TARGET_MARGIN;
+        forCreaturesNear(p.zone, p.worldX + mx / 2, p.worldY + my / 2, around, [&](creature_t& c) {
+            const entity_st& type = entityType[c.type];
+            if (c.alive && type.maxHealth > 0) consider(c.slot, c.worldX, c.worldY, type.hitBox);
+        });
+    } else {
         for (auto& s : sessions_)
             if (!s->closed && s->health > 0 && s->zone == p.zone)
                 consider(s->slot, s->worldX, s->worldY, entityType[PLAYER].hitBox);
@@ -272,12 +309,21 @@ void Server::flyProjectile(std::size_t index, double dt) {
 }
 
 void Server::strike(const projectile_t& shot, eint_t target) {
-    if (shot.fromPlayer) return;
-    for (auto& s : sessions_)
-        if (!s->closed && s->slot == target) {
-            hurtPlayer(*s, shot.decay, ATTACK_DAMAGE);
-            return;
-        }
+    bool died = true;
+    if (shot.fromPlayer) {
+        creature_t* c = creatureAt(target);
+        if (c == nullptr) return;
+        // The shooter, while he is still here, gets the kill's criterion and zEnergy.
+        session_t* shooter = nullptr;
+        for (auto& s : sessions_)
+            if (!s->closed && s->slot == shot.shooter) shooter = s.get();
+        died = hurtCreature(*c, shot.decay, ATTACK_DAMAGE, shooter, shot.dirX * KNOCKBACK_TILES,
+                            shot.dirY * KNOCKBACK_TILES);
+    } else {
+        for (auto& s : sessions_)
+            if (!s->closed && s->slot == target) died = hurtPlayer(*s, shot.decay, ATTACK_DAMAGE);
+    }
+    if (!died && shot.effect != NO_EFFECT) inflictEffect(target, shot.effect, shot.effectSeconds);
 }
 
 void Server::endProjectile(projectile_t& p) {

@@ -222,7 +222,7 @@ void Server::removeCreature(creature_t& c) {
     if (!c.alive) return;
     c.alive = false;
     creatures_.anyDead = true;
-    clearEffects(c.slot);
+    clearEffects(c.slot);  // its viewers forget it with message 3; the slot must start clean
     sendToViewers(c.zone, c.fldX, c.fldY, writeRemoveEntity(c.slot));
     if (const entityPool_t* pool = creaturePool(c.type); pool != nullptr) {
         std::uint16_t& count = creatures_.poolCount[pool];
@@ -306,13 +306,19 @@ void Server::creatureFieldChanged(creature_t& c, std::uint8_t oldZone, std::int3
         const bool before = inWindow(q->zone, q->fldX, q->fldY, oldZone, oldX, oldY);
         const bool after = sees(*q, c.zone, c.fldX, c.fldY);
         if (before && !after) send(*q, gone);
-        if (!before && after) send(*q, here);
+        if (!before && after) {
+            send(*q, here);
+            sendEffectsTo(*q, c.slot);
+        }
     }
 }
 
 void Server::showCreaturesTo(session_t& s) {
     for (auto& c : creatures_.all)
-        if (c->alive && sees(s, c->zone, c->fldX, c->fldY)) send(s, writeEntity(SM_ENTITY, entityOf(*c)));
+        if (c->alive && sees(s, c->zone, c->fldX, c->fldY)) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*c)));
+            sendEffectsTo(s, c->slot);
+        }
 }
 
 void Server::creaturesAfterViewerMoved(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY) {
@@ -321,7 +327,10 @@ void Server::creaturesAfterViewerMoved(session_t& s, std::uint8_t oldZone, std::
         const bool before = inWindow(oldZone, oldX, oldY, c->zone, c->fldX, c->fldY);
         const bool after = sees(s, c->zone, c->fldX, c->fldY);
         if (before && !after) send(s, writeRemoveEntity(c->slot));
-        if (!before && after) send(s, writeEntity(SM_ENTITY, entityOf(*c)));
+        if (!before && after) {
+            send(s, writeEntity(SM_ENTITY, entityOf(*c)));
+            sendEffectsTo(s, c->slot);
+        }
     }
 }
 
@@ -334,7 +343,8 @@ bool Server::hurtCreature(creature_t& c, std::uint64_t decay, int damageKind, se
     if (!c.alive || c.type >= MAX_ENTITY_TYPE) return false;
     const entity_st& t = entityType[c.type];
     if (t.maxHealth <= 0) return false;
-    const std::uint32_t lost = healthLost(absorbDecay(decay, t.defense, damageKind), c.decayCarried);
+    const std::uint32_t lost =
+        healthLost(absorbWithEffects(decay, t.defense, damageKind, hasEffect(c.slot, SHATTERED)), c.decayCarried);
     if (lost >= c.health) {
         c.health = 0;
         // The last health first, so clients play the blow before the creature goes.

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "bridge/criteria_roles_effects.h"
+#include "bridge/entity_catalogue.h"
+#include "rules.h"
 #include "server.h"
 
 namespace zven::server {
@@ -30,6 +32,13 @@ std::int32_t effectTicks(float seconds, int ticksPerSecond) noexcept {
     const double capped = std::min(static_cast<double>(seconds), static_cast<double>(MAX_EFFECT_SECONDS));
     // A hair under a whole tick counts as that tick: 0.1 s is 5 ticks although 0.1f is a little more.
     return static_cast<std::int32_t>(std::ceil(capped * ticksPerSecond - 1e-4));
+}
+
+std::uint64_t absorbWithEffects(std::uint64_t decay, const defense_st& defense, int damageKind,
+                                bool shattered) noexcept {
+    if (!shattered) return absorbDecay(decay, defense, damageKind);
+    if (damageKind >= 0 && damageKind < MAX_DAMAGE && defense[damageKind] == IMMUNE) return 0;
+    return decay;
 }
 
 namespace {
@@ -146,14 +155,21 @@ const session_t* Server::sessionBySlot(eint_t slot) const {
     return nullptr;
 }
 
-bool Server::effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) const {
+bool Server::effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) {
+    // Creatures first: they are many and found by slot at once; the players are few.
+    if (const creature_t* c = creatureAt(slot)) {
+        zone = c->zone;
+        fldX = c->fldX;
+        fldY = c->fldY;
+        return true;
+    }
     if (const session_t* s = sessionBySlot(slot)) {
         zone = s->zone;
         fldX = s->fldX;
         fldY = s->fldY;
         return true;
     }
-    return false;
+    return false;  // no entity there, or one effects do not touch (a projectile)
 }
 
 void Server::inflictEffect(eint_t slot, int effectSL, float seconds) {
@@ -192,8 +208,9 @@ bool Server::effectBase(eint_t slot, int effectSL) const {
     auto found = effects_.find(slot);
     if (found != effects_.end() && found->second.remaining[effectSL] > 0) return true;
     // Bound effects are the players': the block near the player grants them.
+    if (effect[effectSL].boundBlock == 0) return false;
     const session_t* s = sessionBySlot(slot);
-    if (s == nullptr || effect[effectSL].boundBlock == 0) return false;
+    if (s == nullptr) return false;
     // The world's field cache fills on a read; the answer itself changes nothing.
     World& world = const_cast<World&>(world_);
     const std::uint8_t zone = s->zone;
@@ -231,14 +248,23 @@ void Server::stepEffects() {
     }
     // Health changes after the walk over the table: a death clears the victim's timers.
     for (const effect_action& a : effectScratch_) {
-        session_t* s = sessionBySlot(a.slot);
-        if (s == nullptr) continue;
-        if (a.heal > 0 && s->health < maxPlayerHealth()) {
-            s->health = static_cast<std::uint16_t>(std::min(s->health + a.heal, maxPlayerHealth()));
-            s->changed = s->dirty = true;
+        if (creature_t* c = creatureAt(a.slot)) {
+            const int full = c->type < MAX_ENTITY_TYPE ? entityType[c->type].maxHealth : 0;
+            if (a.heal > 0 && c->health < full) {
+                c->health = static_cast<std::uint16_t>(std::min<int>(c->health + a.heal, full));
+                broadcastCreature(*c);
+            }
+            // Nobody dealt the blow: a creature that burns to death gives no kill to anyone.
+            for (int kind = 0; kind < MAX_DAMAGE; ++kind)
+                if (a.decay[kind] > 0 && hurtCreature(*c, a.decay[kind], kind, nullptr, 0.0f, 0.0f)) break;
+        } else if (session_t* s = sessionBySlot(a.slot)) {
+            if (a.heal > 0 && s->health < maxPlayerHealth()) {
+                s->health = static_cast<std::uint16_t>(std::min(s->health + a.heal, maxPlayerHealth()));
+                s->changed = s->dirty = true;
+            }
+            for (int kind = 0; kind < MAX_DAMAGE; ++kind)
+                if (a.decay[kind] > 0 && hurtPlayer(*s, a.decay[kind], kind)) break;
         }
-        for (int kind = 0; kind < MAX_DAMAGE; ++kind)
-            if (a.decay[kind] > 0 && hurtPlayer(*s, a.decay[kind], kind)) break;
     }
 }
 

@@ -53,6 +53,11 @@ bool effectDominated(int effectSL, const std::function<bool(int)>& base);
 bool boundBlockNear(int effectSL, std::int64_t tileX, std::int64_t tileY,
                     const std::function<zint_t(std::int64_t, std::int64_t, int)>& blockAt);
 
+// What is left of `decay` of kind `damageKind` after `defense` (absorbDecay), for a victim that
+// is `shattered`: then the defence absorbs nothing, though an IMMUNE entry still blocks its kind.
+std::uint64_t absorbWithEffects(std::uint64_t decay, const defense_st& defense, int damageKind,
+                                bool shattered) noexcept;
+
 // What one tick of an entity's timers did.
 struct effect_step {
     std::array<std::uint64_t, MAX_DAMAGE> decay{};  // decay dealt, by damage kind (damage_e)

@@ -43,6 +43,8 @@ const usage_st* usageOf(std::int32_t roleSL, std::int32_t artifactSL, std::int32
 
 usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_t usageSL) noexcept {
     if (usageSL == BLOCK_USAGE) return USE_INTERACT;
+    if (usageSL == SECONDARY_USAGE && validChoice(roleSL, artifactSL) && artifact[roleSL][artifactSL].desc == &T_Screwer)
+        return USE_ROTATE;
     if (!validChoice(roleSL, artifactSL) || usageSL != PRIMARY_USAGE) return USE_NOTHING;
     const artifact_st& a = artifact[roleSL][artifactSL];
     if (isMinerText(a.desc)) return USE_MINE;

@@ -31,6 +31,7 @@ enum usage_kind_e : int {
     USE_SLICE = 4,    // a sword: cuts the creatures in reach of the aimed direction (combat.h)
     USE_SHOOT = 5,    // a star or a bow: launches its projectile towards the aim (combat.h)
     USE_OPEN = 6,     // the iron key: opens the lootbox its usage names
+    USE_ROTATE = 7,   // the screwer's secondary usage: turns the aimed wire a quarter
 };
 
 // Damage is counted in decay, as the catalogue gives it (a sword's slice, a creature's attack, a
@@ -57,6 +58,7 @@ inline constexpr float INTERACT_REACH = 4.0f;
 // placeable-wall text but opens lootboxes (USE_OPEN), so it never places. Slicing is the primary usage of the
 // swords (the sword and shortsword texts; the tools carry slice data too, but they mine), shooting
 // the primary usage of the stars and bows whose shoot data names a projectile type.
+// The secondary usage of the screwer (the text that says it rotates wires) turns wires.
 // The block interaction key (BLOCK_USAGE) interacts whatever the artifact.
 usage_kind_e usageKind(std::int32_t roleSL, std::int32_t artifactSL, std::int32_t usageSL) noexcept;
 

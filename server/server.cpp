@@ -628,8 +628,8 @@ bool Server::beginUsage(session_t& s) {
         if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
             woollySheepAt(s.zone, tileX, tileY) == nullptr)
             return false;
-    } else if (kind == USE_OPEN) {
-        if (!opensLootbox(u->sub.lootBox, wall)) return false;
+    } else if (kind == USE_OPEN || kind == USE_ROTATE) {
+        if (kind == USE_OPEN ? !opensLootbox(u->sub.lootBox, wall) : rotatedWire(wall) == 0) return false;
         seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
     } else if (kind == USE_MINE) {
         const int layer = mineLayer(floor, wall);
@@ -685,6 +685,11 @@ void Server::completeUsage(session_t& s) {
         if (!opensLootbox(u->sub.lootBox, wall)) return;
         s.zEnergy -= u->cost;
         openLootbox(s, tileX, tileY);
+        return;
+    }
+    if (kind == USE_ROTATE) {
+        // Setting the turned wire looks at the power again (a chain may now reach a lamp).
+        if (rotatedWire(wall) != 0 && setRuleBlock(s.zone, tileX, tileY, 1, rotatedWire(wall))) s.zEnergy -= u->cost;
         return;
     }
     if (kind == USE_MINE) {
@@ -880,9 +885,8 @@ bool Server::moveToPort(session_t& s) {
 
 bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
     if (s.closed || s.health == 0) return false;
-    // A shattered player's defence absorbs nothing.
-    if (validArtifact(s.role, s.artifact) && !hasEffect(s.slot, SHATTERED))
-        decay = absorbDecay(decay, artifact[s.role][s.artifact].defense, damageKind);
+    if (validArtifact(s.role, s.artifact))
+        decay = absorbWithEffects(decay, artifact[s.role][s.artifact].defense, damageKind, hasEffect(s.slot, SHATTERED));
     const std::uint32_t lost = healthLost(decay, s.decayCarried);
     if (lost == 0) return false;
     s.health = static_cast<std::uint16_t>(lost >= s.health ? 0 : s.health - lost);

@@ -164,6 +164,15 @@ public:
     // reaches everyone who sees him in this tick. At 0 health he dies (diePlayer). True when this
     // blow killed him.
     bool hurtPlayer(session_t& s, std::uint64_t decay, int damageKind);
+    // Effects (effects.cpp). Starts effect `effect` on the entity in `slot` for `seconds` (the
+    // longer of this and what still runs stands) and tells the entity's viewers (13); nothing for
+    // a slot without an entity, an effect outside the table or a duration not above 0.
+    void inflictEffect(eint_t slot, int effect, float seconds);
+    // Ends every effect timer of the slot; viewers of an entity still present get 13 with 0.
+    void clearEffects(eint_t slot);
+    // Whether the effect is present: its timer runs or (players) its bound block is near, and no
+    // effect along its dominator chain is present.
+    bool hasEffect(eint_t slot, int effect) const;
     // Launches a projectile of `type` (a type of the projectile pool) from a world position
     // along (dirX, dirY): it gets its own slot, flies at its type's speed from this tick on, is
     // stopped by walls unless its type has noClip, passes through `pierce` entities (at least one,
@@ -176,15 +185,6 @@ public:
                             bool fromPlayer);
     std::size_t projectileCount() const noexcept;
     const projectile_t* projectileAt(eint_t slot) const noexcept;
-    // Effects (effects.cpp). Starts effect `effect` on the entity in `slot` for `seconds` (the
-    // longer of this and what still runs stands) and tells the entity's viewers (13); nothing for
-    // a slot without an entity, an effect outside the table or a duration not above 0.
-    void inflictEffect(eint_t slot, int effect, float seconds);
-    // Ends every effect timer of the slot; viewers of an entity still present get 13 with 0.
-    void clearEffects(eint_t slot);
-    // Whether the effect is present: its timer runs or (players) its bound block is near, and no
-    // effect along its dominator chain is present.
-    bool hasEffect(eint_t slot, int effect) const;
     std::uint8_t hour() const noexcept;
 
     // Creatures (creatures.cpp). A creature_t pointer stays valid until the end of the tick it was
@@ -245,6 +245,7 @@ private:
     void stepTimers(session_t& s, float dt);
     // Combat (combat.cpp): the end of a sword's or a shooter's use, and the projectiles' flight.
     void fight(session_t& s, usage_kind_e kind, const usage_st& u);
+    void slice(session_t& s, const sliceEntity_st& blade, float aimX, float aimY);
     void stepProjectiles(double dt);
     void flyProjectile(std::size_t index, double dt);
     void strike(const projectile_t& shot, eint_t target);
@@ -270,7 +271,7 @@ private:
     void stepEffects();
     session_t* sessionBySlot(eint_t slot);
     const session_t* sessionBySlot(eint_t slot) const;
-    bool effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY) const;
+    bool effectViewers(eint_t slot, std::uint8_t& zone, std::int32_t& fldX, std::int32_t& fldY);
     bool effectBase(eint_t slot, int effect) const;
     void sendEffectsTo(const session_t& viewer, eint_t slot);
     // Block behaviour (block_behaviour.cpp): a player stepping onto a tile (traps), a key's use on

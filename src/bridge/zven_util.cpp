@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace zven {
@@ -13,6 +14,20 @@ std::int32_t clampInt(std::int32_t valMin, std::int32_t valIQ, std::int32_t valM
 }
 
 std::size_t sizeMin(std::size_t valA, std::size_t valB) noexcept { return valA < valB ? valA : valB; }
+
+void clearNonZero(void* begin, std::size_t bytes) noexcept {
+    constexpr std::size_t BLOCK = 4096;
+    static const unsigned char zeros[BLOCK] = {};
+    auto* bytesIQ = static_cast<unsigned char*>(begin);
+    // Blocks follow the address's 4096-byte boundaries, so a block never spans two pages.
+    std::size_t at = 0;
+    while (at < bytes) {
+        const auto address = reinterpret_cast<std::uintptr_t>(bytesIQ + at);
+        const std::size_t length = sizeMin(BLOCK - address % BLOCK, bytes - at);
+        if (std::memcmp(bytesIQ + at, zeros, length) != 0) std::memset(bytesIQ + at, 0, length);
+        at += length;
+    }
+}
 
 void sleepMicroseconds(long microseconds) noexcept {
     if (microseconds <= 0) return;

@@ -12,6 +12,13 @@ std::int32_t clampInt(std::int32_t valMin, std::int32_t valIQ, std::int32_t valM
 // The smaller of two sizes.
 std::size_t sizeMin(std::size_t valA, std::size_t valB) noexcept;
 
+// Sets [begin, begin + bytes) to zero, writing only the aligned 4096-byte blocks that hold a
+// non-zero byte.
+// Large static tables are zero-initialised storage whose pages the system maps only when they are
+// first written; clearing such a table that was never written this way reads it (the system's
+// shared zero page, nothing resident) instead of making every page resident.
+void clearNonZero(void* begin, std::size_t bytes) noexcept;
+
 // Sleeps the whole span: a signal arriving meanwhile does not cut the wait short (the sleep goes
 // on for what remains). For the worker threads' periodic waits.
 void sleepMicroseconds(long microseconds) noexcept;

@@ -58,6 +58,15 @@ void buildBlockQuad(float* meshIQ, std::size_t quad, float posX, float posY, con
     }
 }
 
+void buildTileQuad(float* meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id) {
+    if (layer == 1 && id == NO_WALL) {
+        fillVertices(meshIQ, 8 * quad, posX, posY, posX, posY);
+        fillVertices(meshIQ, FIELD_TEX_FLOAT + 8 * quad, 0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    buildBlockQuad(meshIQ, quad, posX, posY, block[layer][id]);
+}
+
 std::size_t applyGradient(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t vertexSL, int posX,
                           int posY, int layer, int offsetX, int offsetY) {
     const light_t& own = map[posX][posY];
@@ -106,8 +115,8 @@ void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
     for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
         const float y = tileX(lclY, blockY);
         for (int blockX = 0; blockX < FIELD_SIZE; ++blockX)
-            buildBlockQuad(mesh, quadOf(blockX, blockY), tileX(lclX, blockX), y,
-                           block[layer][field.block[blockX][blockY][layer]]);
+            buildTileQuad(mesh, quadOf(blockX, blockY), tileX(lclX, blockX), y, layer,
+                          field.block[blockX][blockY][layer]);
     }
 }
 
@@ -195,8 +204,8 @@ void renderField(int lclX, int lclY, int layerIQ) {
             const std::size_t q = pendingBlocks[i];
             const int blockX = FIELD_SIZE - 1 - static_cast<int>(q % FIELD_SIZE);
             const int blockY = FIELD_SIZE - 1 - static_cast<int>(q / FIELD_SIZE);
-            buildBlockQuad(mesh, q, tileX(lclX, blockX), tileX(lclY, blockY),
-                           block[layerIQ][field.block[blockX][blockY][layerIQ]]);
+            buildTileQuad(mesh, q, tileX(lclX, blockX), tileX(lclY, blockY), layerIQ,
+                          field.block[blockX][blockY][layerIQ]);
         }
         for (std::size_t i = 0; i < lightCount; ++i) {
             const std::size_t q = pendingLights[i];
@@ -210,6 +219,7 @@ void renderField(int lclX, int lclY, int layerIQ) {
     // Uploads, with the lock released.
     if (wholeBlocks) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, BLOCK_BYTES, mesh);
+        releaseMeshPages(mesh, FIELD_LIGHT_FLOAT);
         ++fieldStats.wholeBlockBuilds;
     }
     for (std::size_t i = 0; i < blockCount; ++i) {
@@ -227,6 +237,7 @@ void renderField(int lclX, int lclY, int layerIQ) {
     fieldStats.singleLights += static_cast<long>(lightCount);
     if (wholeLight) {
         glBufferSubData(GL_ARRAY_BUFFER, LIGHT_OFFSET, LIGHT_BYTES, mesh + FIELD_LIGHT_FLOAT);
+        releaseMeshPages(mesh + FIELD_LIGHT_FLOAT, FIELD_FLOATS - FIELD_LIGHT_FLOAT);
         ++fieldStats.wholeLightBuilds;
     }
 

@@ -43,6 +43,13 @@ inline constexpr std::size_t UPPER_FIELD_INDEX_BYTES = 294912;
 // the tile whose one-tile square has its lower-left corner at (posX, posY) in mesh units.
 void buildBlockQuad(float* meshIQ, std::size_t quad, float posX, float posY, const block_st& b);
 
+// The quad of tile block id `id` in `layer` (0 floor, 1 wall): buildBlockQuad with the catalogue's
+// block, except that an empty wall tile (NO_WALL, the atlas's transparent cell) is collapsed to a
+// point at the tile's corner. It would draw nothing, and most of a wall layer in the open is empty:
+// a collapsed quad gives the rasteriser no fragments to shade and discard (with Mesa's software
+// renderer that is most of the wall layer's cost).
+void buildTileQuad(float* meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id);
+
 // Writes the light of one vertex at meshIQ[vertexSL] from light-map cell (posX, posY) and its
 // neighbours towards the corner (offsetX, offsetY), each -1 or +1; returns vertexSL + 3. The cell
 // and its neighbours must lie inside the map. Reads `map`, normally `lightMap` under worldMutex.
@@ -58,7 +65,8 @@ void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::si
 void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer);
 void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, int layer);
 
-// Serves the flags of one mesh, uploads what changed and draws it. Expects the Field program in use
+// Serves the flags of one mesh, uploads what changed and draws it. A section uploaded whole has
+// its CPU pages released (releaseMeshPages) right after. Expects the Field program in use
 // with its matrix set and the layer's atlas bound; leaves that mesh's vertex array and buffer
 // bound. Takes worldMutex while it reads the world.
 void renderField(int lclX, int lclY, int layerIQ);

@@ -19,6 +19,9 @@
 #include <cglm/cglm.h>
 #include <stb/stb_image.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <type_traits>
 #include <utility>
@@ -40,7 +43,8 @@ static_assert(std::is_same_v<GLuint, std::uint32_t> && std::is_same_v<GLint, std
 std::uint32_t indexBF[INDEX_COUNT];
 float mainBF[MAIN_FLOATS];
 float menuBF[MENU_FLOATS];
-float fieldBF[3][3][2][FIELD_FLOATS];
+// Page-aligned, so each mesh section (a whole number of pages) can be given back on its own.
+alignas(4096) float fieldBF[3][3][2][FIELD_FLOATS];
 float textBF[TEXT_FLOATS];
 particle_v particleBF[PARTICLE_VERTICES];
 
@@ -131,6 +135,16 @@ void prepareMesh() {
             }
         }
     }
+}
+
+void releaseMeshPages(float* from, std::size_t floats) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + floats * sizeof(float)) / page * page;
+    // Only whole pages inside the range, so nothing next to it is touched. A failure leaves the
+    // pages resident, which costs memory and nothing else.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void prepareGrid() {
@@ -395,17 +409,6 @@ void prepareGpuResources() {
     setTextureLoader(loadTexture);
 }
 
-bool fieldResourcesReady() { return fieldVB[0][0][0] != 0; }
-
-void prepareFieldResources() {
-    if (fieldResourcesReady()) return;
-    prepareMesh();
-    createFieldBuffers();
-    // Leave the unit quad bound for sprite drawing, as the start-up set-up does.
-    glBindVertexArray(mainVA);
-    glBindBuffer(GL_ARRAY_BUFFER, mainVB);
-}
-
 namespace {
 
 struct interface_texture {
@@ -413,21 +416,14 @@ struct interface_texture {
     const element_t* file;
 };
 
-// The interface textures in their fixed upload order.
+// The interface textures in their fixed upload order. The block atlases are not among them: only
+// the game view draws them (fieldTextures).
 std::vector<interface_texture> interfaceTextures() {
     return {
         {&zTex, &z_png},
         {&logoTex, &logo_png},
         {&interfaceTX, &interface_png},
         {&selectionTex, &selection_png},
-        {&floorTex[0], &blocks_floor0_png},
-        {&floorTex[1], &blocks_floor1_png},
-        {&floorTex[2], &blocks_floor2_png},
-        {&floorTex[3], &blocks_floor3_png},
-        {&wallTex[0], &blocks_wall0_png},
-        {&wallTex[1], &blocks_wall1_png},
-        {&wallTex[2], &blocks_wall2_png},
-        {&wallTex[3], &blocks_wall3_png},
         {&blankTX, &blank_png},
         {&backgroundTX, &background_png},
         {&healthTX[0], &warrior_health_png},
@@ -445,6 +441,35 @@ std::vector<interface_texture> interfaceTextures() {
 // Decodes the interface images while the window and GL start; loadInterfaceTextures takes them.
 ImageBatch interfaceImages;
 
+// The block atlases in their fixed upload order.
+std::vector<interface_texture> fieldTextures() {
+    return {
+        {&floorTex[0], &blocks_floor0_png},
+        {&floorTex[1], &blocks_floor1_png},
+        {&floorTex[2], &blocks_floor2_png},
+        {&floorTex[3], &blocks_floor3_png},
+        {&wallTex[0], &blocks_wall0_png},
+        {&wallTex[1], &blocks_wall1_png},
+        {&wallTex[2], &blocks_wall2_png},
+        {&wallTex[3], &blocks_wall3_png},
+    };
+}
+
+ImageBatch fieldImages;
+
+// The atlases count as loaded once the first has a texture (tests put their own there).
+bool fieldTexturesLoaded() { return floorTex[0] != 0; }
+
+// Uploads decoded images in the order of `list`, or decodes each here when no batch ran.
+void uploadInOrder(const std::vector<interface_texture>& list, ImageBatch& batch) {
+    if (!batch.started()) {
+        for (const interface_texture& entry : list) loadTexture(entry.texture, entry.file);
+        return;
+    }
+    std::vector<decoded_image> images = batch.take();
+    for (std::size_t i = 0; i < list.size(); ++i) uploadTexture(list[i].texture, images[i]);
+}
+
 }  // namespace
 
 void startInterfaceImageDecoding() {
@@ -455,13 +480,34 @@ void startInterfaceImageDecoding() {
 
 void loadInterfaceTextures() {
     progress("> Loading Textures");
-    const std::vector<interface_texture> list = interfaceTextures();
-    if (!interfaceImages.started()) {
-        for (const interface_texture& entry : list) loadTexture(entry.texture, entry.file);
-        return;
-    }
-    std::vector<decoded_image> images = interfaceImages.take();
-    for (std::size_t i = 0; i < list.size(); ++i) uploadTexture(list[i].texture, images[i]);
+    uploadInOrder(interfaceTextures(), interfaceImages);
+}
+
+void startFieldImageDecoding() {
+    if (fieldTexturesLoaded() || fieldImages.started()) return;
+    std::vector<const element_t*> files;
+    for (const interface_texture& entry : fieldTextures()) files.push_back(entry.file);
+    fieldImages.start(std::move(files), INTERFACE_DECODE_THREADS);
+}
+
+void loadFieldTextures() { uploadInOrder(fieldTextures(), fieldImages); }
+
+bool fieldResourcesReady() { return fieldVB[0][0][0] != 0 && fieldTexturesLoaded(); }
+
+void prepareFieldResources() {
+    if (!fieldTexturesLoaded()) loadFieldTextures();
+    prepareFieldMeshes();
+}
+
+void prepareFieldMeshes() {
+    if (fieldVB[0][0][0] != 0) return;
+    prepareMesh();
+    createFieldBuffers();
+    // The driver holds the positions now; every later whole rebuild writes them again.
+    releaseMeshPages(&fieldBF[0][0][0][0], sizeof fieldBF / sizeof(float));
+    // Leave the unit quad bound for sprite drawing, as the start-up set-up does.
+    glBindVertexArray(mainVA);
+    glBindBuffer(GL_ARRAY_BUFFER, mainVB);
 }
 
 void prepareUniforms() {

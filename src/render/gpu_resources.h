@@ -60,7 +60,8 @@ static_assert(offsetof(particle_v, initVS) == 4 && offsetof(particle_v, paramete
               offsetof(particle_v, blue) == 28);
 
 //-----------------------------------------------------------------------------
-// CPU-side buffers (the master copies; changes go here first, then the changed range is uploaded)
+// CPU-side buffers (changes are written here first, then the changed range is uploaded; the GPU
+// copy is the one that counts: field mesh sections are released once uploaded whole)
 //-----------------------------------------------------------------------------
 
 // Within a quad the vertices are lower-left, upper-left, upper-right, lower-right; indexBF draws
@@ -124,6 +125,13 @@ void prepareIndexData();
 // (4 lclX - 6 + blockX / 32, 4 lclY - 6 + blockY / 32) and side 1/32.
 void prepareMesh();
 
+// Gives the memory pages lying wholly inside meshIQ[0 .. floats) back to the system; the range
+// reads as zeros afterwards. The field renderer calls it for a mesh section the driver has just
+// received whole: the CPU meshes are only ever written and then uploaded, never read back, so a
+// later write into a released page (a single block, say) fills exactly what it uploads. This keeps
+// some 30 MiB of CPU mesh out of the resident set in game.
+void releaseMeshPages(float* meshIQ, std::size_t floats);
+
 // The 20 x 20 menu grid over the whole view and its interface-atlas cells.
 void prepareGrid();
 
@@ -179,12 +187,26 @@ extern std::int32_t drawCalls;
 // loader.
 void prepareGpuResources();
 
-// The field meshes (prepareMesh) and their 18 vertex arrays and buffers: up to 31.5 MiB of CPU
-// mesh and as much again of driver copy that the menus never draw, so they are made when the game
-// view first needs them (the first connect) and kept for every later connection. Does nothing once
-// made; leaves mainVA and mainVB bound. Main thread, after prepareGpuResources.
+// What only the game view draws, made when it first needs it (the first connect) and kept for every
+// later connection, so the menus never hold it: the field meshes (prepareMesh) with their 18
+// vertex arrays and buffers (31.5 MiB in the driver), and the eight block atlases (floorTex,
+// wallTex: 1024 x 1024 each, 32 MiB in the driver). Loads the atlases (loadFieldTextures) unless
+// floorTex[0] holds a texture, makes the meshes (prepareFieldMeshes) unless they are made; leaves
+// mainVA and mainVB bound. Main thread, after prepareGpuResources. The field pass calls it every
+// frame.
 void prepareFieldResources();
+void prepareFieldMeshes();
 bool fieldResourcesReady();
+
+// Starts decoding the block atlases on worker threads, so they are ready when the first game frame
+// uploads them; the connect click calls it, and the decoding overlaps the handshake. Does nothing
+// while a decoding runs or once floorTex[0] holds a texture. Main thread.
+void startFieldImageDecoding();
+
+// Uploads the block atlases in their fixed order (floorTex[0..3], then wallTex[0..3]): the images
+// startFieldImageDecoding decoded (waiting for them), or decodes each here when it never ran.
+// Each call makes new textures. Main thread.
+void loadFieldTextures();
 
 // Worker threads that decode the interface images during start-up.
 inline constexpr unsigned INTERFACE_DECODE_THREADS = 2;
@@ -193,7 +215,7 @@ inline constexpr unsigned INTERFACE_DECODE_THREADS = 2;
 // before it opens the window, so decoding overlaps the window and GL start-up.
 void startInterfaceImageDecoding();
 
-// "> Loading Textures" and the interface textures, in their fixed order. Uploads the images
+// "> Loading Textures" and the interface textures (all but the block atlases), in their fixed order. Uploads the images
 // startInterfaceImageDecoding decoded (waiting for them), or decodes each here when it never ran.
 // Each decoded copy is freed right after its upload.
 void loadInterfaceTextures();

@@ -76,6 +76,7 @@ void connectWithSlot(int slot) {
     // Refused while an attempt runs: the network thread may be reading the last request.
     if (!requestConnect(settings.server[slot], settings.name, settings.DERIVATIVE)) return;
     resetParticles();
+    startFieldImageDecoding();  // ready for the first game frame, decoded during the handshake
     clearFailureLine();  // the new attempt's outcome replaces the old failure
     clearFocus();
 }

@@ -39,7 +39,8 @@ const char* branchText(char branch);
 
 // The connect request of server slot `slot` (0..15): an empty settings name becomes the default
 // name, then the slot's address, the name and DERIVATIVE go into the request (requestConnect), the
-// particles are reset and focus is cleared. Nothing happens while a connection is not offline.
+// particles are reset, the block atlases start decoding (startFieldImageDecoding) and focus is
+// cleared. Nothing happens while a connection is not offline.
 void connectWithSlot(int slot);
 
 // The controls menu's capture: while row k's binding is selected, a key other than Escape

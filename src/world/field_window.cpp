@@ -6,6 +6,7 @@
 
 #include "bridge/entity_catalogue.h"
 #include "bridge/shared_state.h"
+#include "bridge/zven_util.h"
 #include "world/world_state.h"
 #include "worldgen/world_generator.h"
 
@@ -211,7 +212,8 @@ void raiseAllFieldLight() noexcept {
 }
 
 void resetWorldState() {
-    std::memset(static_cast<void*>(local), 0, sizeof local);
+    // The 3 MiB window is still untouched zero storage when start-up resets the world.
+    clearNonZero(static_cast<void*>(local), sizeof local);
     std::memset(entityTable, 0, sizeof entityTable);
     autSeed = false;
     stopGenerator();

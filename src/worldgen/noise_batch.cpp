@@ -86,15 +86,16 @@ struct sse2_lanes {
 
 void noiseFourSse2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
                    double* out) {
-    noise2LanesComplete<sse2_lanes>(ctx, x, y, scaleX, scaleY, out);
-    noise2LanesComplete<sse2_lanes>(ctx, x + 2, y + 2, scaleX, scaleY, out + 2);
+    noise2LanesComplete<paired_lanes<sse2_lanes>>(ctx, x, y, scaleX, scaleY, out);
 }
 #endif
 
 noise_group_t noiseGroup(noise_path_e path) {
+    // Never an instruction the processor lacks: an unavailable path runs the scalar code.
+    if (!noisePathAvailable(path)) path = noise_path_e::SCALAR;
 #if defined(__x86_64__)
     if (path == noise_path_e::SSE2) return {noiseFourSse2, 4};
-    if (path == noise_path_e::AVX2) return {noiseFourAvx2, 4};
+    if (path == noise_path_e::AVX2) return {noiseEightAvx2, 8};
     if (path == noise_path_e::AVX512) return {noiseEightAvx512, 8};
 #endif
     (void)path;

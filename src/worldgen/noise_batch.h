@@ -1,9 +1,9 @@
 // OpenSimplex 2D noise at many points per call, several at once on SIMD lanes.
 //
 // Every path gives, for each point, the bits open_simplex_noise2 gives: the lanes run the same IEEE
-// operations in the same order (see noise_lanes.h). On x86-64 the SSE2 path (two points at once) is
-// always there; the AVX2 path (four at once) and the AVX-512 path (eight at once) are chosen at run
-// time where the processor has them. Elsewhere the scalar path stands in for all three. Allocates nothing; reads the context only.
+// operations in the same order (see noise_lanes.h). On x86-64 the SSE2 path (two points per
+// register) is always there; the AVX2 path (four per register) and the AVX-512 path (eight) are
+// chosen at run time where the processor has them. Elsewhere the scalar path stands in for all. Allocates nothing; reads the context only.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +26,9 @@ noise_path_e noisePathInUse();
 // generated meanwhile finishes on the path it started with.
 bool selectNoisePath(noise_path_e path);
 
-// Noise at the n points (x[i], y[i]) into out[i] on the given path, which must be available.
-// Points past the last whole group of lanes are evaluated by the scalar code.
+// Noise at the n points (x[i], y[i]) into out[i] on the given path (the scalar code where that
+// path is not available). Points past the last whole group of lanes are evaluated by the scalar
+// code.
 void noise2Batch(noise_path_e path, const osn_context* ctx, const double* x, const double* y, double* out,
                  std::size_t n);
 

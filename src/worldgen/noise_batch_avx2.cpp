@@ -1,5 +1,6 @@
-// The AVX2 evaluator: four points per register. Only the functions defined between the target
-// pragmas are compiled for AVX2 (every header is included before them), so no inline function that
+// The AVX2 evaluator: four points per register, two registers interleaved per call. Only the
+// functions defined between the target pragmas are compiled for AVX2 (every header but the lane
+// template is included before them), so no inline function that
 // other sources share is ever emitted with AVX2 instructions; noise_batch.cpp calls this only
 // where the processor reports AVX2. FMA stays off: the target names AVX2 alone, and the library is
 // built with -ffp-contract=off.
@@ -74,9 +75,9 @@ struct avx2_lanes {
 
 }  // namespace
 
-void noiseFourAvx2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
-                   double* out) {
-    noise2LanesComplete<avx2_lanes>(ctx, x, y, scaleX, scaleY, out);
+void noiseEightAvx2(const osn_context* ctx, const double* x, const double* y, double scaleX, double scaleY,
+                    double* out) {
+    noise2LanesComplete<paired_lanes<avx2_lanes>>(ctx, x, y, scaleX, scaleY, out);
 }
 
 }  // namespace zven::osn_detail

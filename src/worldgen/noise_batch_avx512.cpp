@@ -1,7 +1,7 @@
 // The AVX-512 evaluator: eight points per register. Built like the AVX2 one (noise_batch_avx2.cpp):
-// only the functions between the target pragmas use AVX-512F, every header is included before
-// them, and noise_batch.cpp calls this only where the processor reports AVX-512F. FMA stays off
-// (-ffp-contract=off for the library; no intrinsic here fuses).
+// only the functions between the target pragmas use AVX-512F, every header but the lane template
+// is included before them, and noise_batch.cpp calls this only where the processor reports
+// AVX-512F. FMA stays off (-ffp-contract=off for the library; no intrinsic here fuses).
 #if defined(__x86_64__)
 
 #include <immintrin.h>

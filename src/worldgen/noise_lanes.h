@@ -143,6 +143,51 @@ inline unsigned noise2Lanes(const osn_context* ctx, const double* px, const doub
     return outside;
 }
 
+// Two registers of lane type L side by side, as one lane type of 2 × L::N lanes. Every operation
+// acts on both halves together, so the evaluation runs two independent chains of dependent
+// steps interleaved, which the processor overlaps; the arithmetic of each lane is unchanged.
+template <class L>
+struct paired_lanes {
+    struct D {
+        typename L::D lo, hi;
+    };
+    struct W {
+        typename L::W lo, hi;
+    };
+    struct M {
+        typename L::M lo, hi;
+    };
+    static constexpr int N = 2 * L::N;
+
+    static D load(const double* p) { return {L::load(p), L::load(p + L::N)}; }
+    static void store(double* p, D v) {
+        L::store(p, v.lo);
+        L::store(p + L::N, v.hi);
+    }
+    static D set1(double v) { return {L::set1(v), L::set1(v)}; }
+    static D add(D a, D b) { return {L::add(a.lo, b.lo), L::add(a.hi, b.hi)}; }
+    static D sub(D a, D b) { return {L::sub(a.lo, b.lo), L::sub(a.hi, b.hi)}; }
+    static D mul(D a, D b) { return {L::mul(a.lo, b.lo), L::mul(a.hi, b.hi)}; }
+    static D div(D a, D b) { return {L::div(a.lo, b.lo), L::div(a.hi, b.hi)}; }
+    static M cmpgt(D a, D b) { return {L::cmpgt(a.lo, b.lo), L::cmpgt(a.hi, b.hi)}; }
+    static M cmplt(D a, D b) { return {L::cmplt(a.lo, b.lo), L::cmplt(a.hi, b.hi)}; }
+    static M cmple(D a, D b) { return {L::cmple(a.lo, b.lo), L::cmple(a.hi, b.hi)}; }
+    static D keep(M m, D v) { return {L::keep(m.lo, v.lo), L::keep(m.hi, v.hi)}; }
+    static M or_(M a, M b) { return {L::or_(a.lo, b.lo), L::or_(a.hi, b.hi)}; }
+    static D blend(M m, D a, D b) { return {L::blend(m.lo, a.lo, b.lo), L::blend(m.hi, a.hi, b.hi)}; }
+    static unsigned outsideRange(D xs, D ys, D range) {
+        return L::outsideRange(xs.lo, ys.lo, range.lo) | (L::outsideRange(xs.hi, ys.hi, range.hi) << L::N);
+    }
+    static D floor(D x) { return {L::floor(x.lo), L::floor(x.hi)}; }
+    static W gradientIndex(const osn_context* ctx, D xm, D ym) {
+        return {L::gradientIndex(ctx, xm.lo, ym.lo), L::gradientIndex(ctx, xm.hi, ym.hi)};
+    }
+    static void gradient(W index, D& gx, D& gy) {
+        L::gradient(index.lo, gx.lo, gy.lo);
+        L::gradient(index.hi, gx.hi, gy.hi);
+    }
+};
+
 // noise2Lanes, with the lanes it leaves evaluated by the scalar code (called out of line, so no
 // vector-compiled copy of it exists).
 template <class V>

@@ -2,8 +2,9 @@
 //
 // A rule set reads its values through a sampler `S` with one member function per value
 // (ocean(), warm(), … crunch(), the ore values, safeSpace()). The generator's sampler evaluates
-// the noise only when a rule asks and remembers it for the rest of the tile, so a tile costs only
-// the values its own branch reads; tests pass a sampler of fixed numbers to probe the thresholds.
+// the noise only when a rule asks (for a group of neighbouring tiles at once) and remembers it, so
+// a group costs only the values its tiles' branches read; tests pass a sampler of fixed numbers to
+// probe the thresholds.
 // Every comparison is strict unless written <= or >=; the order of the rules is the order in which
 // they are tried, first match wins. Within one condition the terms are ordered so that values
 // already at hand are tested before a new noise value is evaluated; since evaluation has no side

@@ -1,9 +1,10 @@
-// The world generator: lifecycle of the 39 noise contexts, the per-tile sampler and useGenerator.
+// The world generator: lifecycle of the 39 noise contexts, the tile sampler and useGenerator.
 //
-// A tile's values are evaluated lazily: the sampler computes a noise value the first time a rule
-// of the tile's branch asks for it and keeps it for the rest of the tile, so nothing is allocated
-// and no value is computed that the branch does not read. The sums keep the exact bracketing the
-// server uses (this library is built without floating-point contraction).
+// Values are evaluated lazily, for a group of neighbouring tiles at once: the first time a rule of
+// any tile of the group asks for a value, it is computed on the SIMD noise lanes for the whole
+// group and kept, so nothing is allocated and no value is computed that no branch of the group
+// reads. The sums keep the exact bracketing the server uses (this library is built without
+// floating-point contraction).
 #include "worldgen/world_generator.h"
 
 #include <cmath>
@@ -57,14 +58,14 @@ const single_noise_t singleNoise[SAMPLED_VALUES - CAVERN_JOINT] = {
 // LANES neighbouring tiles of one row (as many as the noise path evaluates per call). A value is
 // evaluated for all of them the first time a rule of any of them asks for it, on the SIMD lanes,
 // and kept for the others: neighbouring tiles mostly share a biome and so read the same values,
-// and a group of points costs little more than one. A value no rule of the group reads is never
-// evaluated. The ore values, each read by one rule of a few tiles, are evaluated per tile by the
+// and the lanes evaluate a group for the cost of a few scalar evaluations. A value no rule of the
+// group reads is never evaluated. The ore values, each read by one rule of a few tiles, are evaluated per tile by the
 // scalar code (measured: on the lanes most of their points went unused). Nothing is allocated.
 // The sums keep the server's bracketing (this library is built without contraction).
 template <int LANES>
 class tile_group {
 public:
-    tile_group(osn_detail::noise_four_fn noise, std::int32_t fldX, std::int32_t fldY, int posX, int posY)
+    tile_group(osn_detail::noise_group_fn noise, std::int32_t fldX, std::int32_t fldY, int posX, int posY)
         : noise_(noise), insideSpawn_(fldX >= -5 && fldX <= 5 && fldY >= -5 && fldY <= 5) {
         for (int i = 0; i < LANES; ++i) {
             const noise_point_t point = noisePoint(fldX, fldY, posX + i, posY, currentSeed);
@@ -128,7 +129,7 @@ private:
         }
     }
 
-    osn_detail::noise_four_fn noise_;
+    osn_detail::noise_group_fn noise_;
     bool insideSpawn_;
     unsigned have_ = 0;
     double X_[LANES], Y_[LANES];
@@ -182,7 +183,7 @@ private:
 };
 
 template <int LANES, tile_result (*Rules)(tile_sampler<LANES>&)>
-void fillZone(field_t* f, osn_detail::noise_four_fn noise) {
+void fillZone(field_t* f, osn_detail::noise_group_fn noise) {
     static_assert(FIELD_SIZE % LANES == 0, "a row is whole groups");
     for (int posY = 0; posY < FIELD_SIZE; ++posY) {
         for (int groupX = 0; groupX < FIELD_SIZE; groupX += LANES) {
@@ -249,7 +250,7 @@ double safeSpace(std::int32_t fldX, std::int32_t fldY, int posX, int posY) {
 namespace {
 
 template <int LANES>
-void fillTerrainWith(field_t* fieldIQ, osn_detail::noise_four_fn noise) {
+void fillTerrainWith(field_t* fieldIQ, osn_detail::noise_group_fn noise) {
     if (fieldIQ->zone == OVERWORLD) fillZone<LANES, overworldTile<tile_sampler<LANES>>>(fieldIQ, noise);
     else if (fieldIQ->zone == CAVERN) fillZone<LANES, cavernTile<tile_sampler<LANES>>>(fieldIQ, noise);
 }

@@ -1,6 +1,8 @@
 // Shared records and helpers: enumeration values that travel on the wire, clampInt, and the exact
 // bytes of the nonsense and debug reports. (Record layouts are pinned by static_asserts.)
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -57,4 +59,37 @@ TEST(Reports, NonsenseAndDebugBytes) {
     EXPECT_EQ(out,
               "\x1b[0;31m> Nonsensical Operation at Line 1988\x1b[0;37m\n"
               "\x1b[0;32m> Code Reached at Line -4\x1b[0;37m\n");
+}
+
+// clearNonZero zeroes every byte of its range and nothing outside it, and writes only the blocks
+// that held data: every other page is made read-only first, so a write there would crash the test.
+// (A page that is only read stays the shared zero page of an untouched table: nothing resident.)
+TEST(ClearNonZero, ZeroesEverythingAndWritesOnlyWhatHeldData) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = 64;
+    void* region = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(region);
+    // Data on pages 3 and 40: at a page's last byte, and two bytes inside one. The range starts
+    // and ends off a page edge.
+    struct Case { std::size_t at; unsigned char value; };
+    const Case writes[] = {{3 * page + page - 1, 0xFF}, {40 * page + 17, 0x01}, {40 * page + 18, 0x80}};
+    for (const Case& w : writes) bytes[w.at] = w.value;
+    bytes[4] = 7;                  // before the range
+    bytes[pages * page - 1] = 9;  // after it
+    ASSERT_EQ(mprotect(region, pages * page, PROT_READ), 0);
+    for (std::size_t p : {3u, 40u})
+        ASSERT_EQ(mprotect(bytes + p * page, page, PROT_READ | PROT_WRITE), 0);
+
+    clearNonZero(bytes + 5, pages * page - 5 - 3);
+    for (const Case& w : writes) EXPECT_EQ(bytes[w.at], 0) << "byte " << w.at;
+    std::size_t nonZero = 0;
+    for (std::size_t i = 5; i < pages * page - 3; ++i) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    EXPECT_EQ(bytes[4], 7);
+    EXPECT_EQ(bytes[pages * page - 1], 9);
+
+    clearNonZero(bytes, 0);  // an empty range touches nothing
+    EXPECT_EQ(bytes[4], 7);
+    munmap(region, pages * page);
 }

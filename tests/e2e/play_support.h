@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/server_process.h"
+#include "support/child_process.h"
 
 namespace zven::e2e {
 

@@ -84,6 +84,9 @@ TEST(Buffers, FieldMeshesPlaceEveryTileOfTheNineFields) {
         {2, 2, 127, 127, 0, 5.96875f, 5.96875f},
         {2, 0, 5, 120, 7 * 128 + 122, 2.15625f, -2.25f},
     };
+    // The GPU copies were made from the CPU layout and its pages given back; lay it out again to
+    // compare both.
+    prepareMesh();
     for (const MeshCase& c : cases) {
         for (int layer = 0; layer < 2; ++layer) {
             const float* quad = fieldBF[c.lclX][c.lclY][layer] + 8 * c.quad;
@@ -191,17 +194,32 @@ TEST(Buffers, SetUpLeavesTheUnitQuadBoundAndBlendingOn) {
     for (float channel : state.flicker) EXPECT_EQ(channel, 0.0f);
 }
 
-// The menus never draw a field: the start-up set-up leaves the field meshes unmade and their CPU
-// pages untouched; the first game frame makes them once, and later calls reuse them.
+// The menus never draw a field: the start-up set-up leaves the field meshes and block atlases unmade
+// and the meshes' CPU pages untouched; the first game frame makes them once, later calls reuse them.
 TEST(Buffers, FieldMeshesWaitForTheGameView) {
     const test::SetUpState& state = test::setUpState();
     EXPECT_FALSE(state.fieldBuffersMade);
+    EXPECT_FALSE(state.fieldTexturesMade);
     ASSERT_NE(state.fieldMeshResidentPages, SIZE_MAX) << "mincore failed";
     ASSERT_GT(state.fieldMeshPages, 8000u);
     EXPECT_LT(state.fieldMeshResidentPages * 100, state.fieldMeshPages)
         << state.fieldMeshResidentPages << " of " << state.fieldMeshPages << " pages resident";
 
+    // The fixture made the meshes; the atlases come with the first game frame, decoded from the
+    // connect click on.
+    const GLuint oldWall = wallTex[0];
+    floorTex[0] = 0;  // whatever a test before left there
+    EXPECT_FALSE(fieldResourcesReady());
+    startFieldImageDecoding();
+    prepareFieldResources();
     ASSERT_TRUE(fieldResourcesReady());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(glIsTexture(floorTex[i])) << "floor " << i;
+        EXPECT_TRUE(glIsTexture(wallTex[i])) << "wall " << i;
+    }
+    EXPECT_GT(wallTex[0], floorTex[3]) << "floors first, then walls";
+    EXPECT_NE(wallTex[0], oldWall);
+    const GLuint atlas = floorTex[0];
     GLuint before[18];
     std::copy(&fieldVB[0][0][0], &fieldVB[0][0][0] + 18, before);
     GLuint arrays[18];
@@ -209,6 +227,7 @@ TEST(Buffers, FieldMeshesWaitForTheGameView) {
     glBindVertexArray(mainVA);
     glBindBuffer(GL_ARRAY_BUFFER, mainVB);
     prepareFieldResources();
+    EXPECT_EQ(floorTex[0], atlas) << "loaded once";
     for (int i = 0; i < 18; ++i) {
         EXPECT_EQ((&fieldVB[0][0][0])[i], before[i]) << "buffer " << i;
         EXPECT_EQ((&fieldVA[0][0][0])[i], arrays[i]) << "array " << i;

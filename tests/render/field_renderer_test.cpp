@@ -3,6 +3,8 @@
 // redraw flags at their three grains and the throttle of single refreshes, the four-field order,
 // the animated atlas, and flags raised by another thread while frames are drawn.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cglm/cglm.h>
 
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bridge/block_catalogue.h"
 #include "render/field_renderer.h"
@@ -498,6 +502,102 @@ TEST_F(FieldRenderer, FlagsRaisedWhileFramesAreDrawnAreNeverLost) {
         for (int by = 0; by < 128; ++by)
             if (gpu[8 * quadOf(bx, by)] != block[0][local[1][1].block[bx][by][0]].texX) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+// Pages of [begin, begin + floats) that are resident, among the whole pages inside it.
+std::pair<std::size_t, std::size_t> residentPages(const float* begin, std::size_t floats) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + floats * sizeof(float)) / page * page;
+    std::vector<unsigned char> flags((to - from) / page);
+    if (flags.empty() || mincore(reinterpret_cast<void*>(from), to - from, flags.data()) != 0) return {SIZE_MAX, 0};
+    std::size_t resident = 0;
+    for (unsigned char f : flags) resident += f & 1u;
+    return {resident, flags.size()};
+}
+
+// A mesh section uploaded whole gives its CPU pages back; what the GPU holds stays complete, and a
+// single block written into a released page afterwards reaches the GPU with every other quad intact.
+TEST_F(FieldRenderer, WholeUploadsReleaseTheirCpuPagesAndLaterSinglesStillArrive) {
+    fillFloor(1, 1, PLAIN);
+    for (int bx = 0; bx < 128; ++bx) local[1][1].block[bx][bx][0] = OTHER;  // a diagonal to tell quads apart
+    raiseWhole();
+    frame(0.0f);
+    float* mesh = fieldBF[1][1][0];
+    struct Section { const char* name; std::size_t first, floats; };
+    const Section sections[] = {
+        {"positions and texture", 0, FIELD_LIGHT_FLOAT},
+        {"light", FIELD_LIGHT_FLOAT, FIELD_FLOATS - FIELD_LIGHT_FLOAT},
+    };
+    for (const Section& sec : sections) {
+        const auto [resident, total] = residentPages(mesh + sec.first, sec.floats);
+        ASSERT_NE(resident, SIZE_MAX) << sec.name;
+        EXPECT_GT(total, 100u) << sec.name;
+        EXPECT_EQ(resident, 0u) << sec.name << ": " << resident << " of " << total << " pages resident";
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        local[1][1].block[10][20][0] = OTHER;
+        blockTK[1][1][10][20][0].store(true);
+    }
+    frame(0.05f);
+    // The expected mesh, built on the side by the same rule.
+    static float expected[FIELD_FLOATS];
+    for (int by = 0; by < 128; ++by)
+        for (int bx = 0; bx < 128; ++bx)
+            buildBlockQuad(expected, quadOf(bx, by), -2.0f + bx / 32.0f, -2.0f + by / 32.0f,
+                           block[0][local[1][1].block[bx][by][0]]);
+    const std::vector<float> gpu = test::bufferFloats(fieldVB[1][1][0], 0, FIELD_LIGHT_FLOAT);
+    int differing = 0;
+    for (std::size_t i = 0; i < FIELD_LIGHT_FLOAT; ++i) differing += gpu[i] != expected[i];
+    EXPECT_EQ(differing, 0);
+    const auto [after, total] = residentPages(mesh, FIELD_LIGHT_FLOAT);
+    EXPECT_LE(after, 2u) << "the single block touches its own page of each section only, of " << total;
+}
+
+// An empty wall tile is collapsed to a point (nothing to rasterise); a wall block keeps its quad,
+// through whole rebuilds and single changes alike, and the view shows the floor through the empty
+// tiles and the wall where it stands.
+TEST_F(FieldRenderer, EmptyWallTilesCollapseToAPoint) {
+    constexpr zint_t WALL = 1010;
+    defineBlock(1, WALL, 1, 0, 1, 1);  // the red cell
+    for (int f = 0; f < 4; ++f) wallTex[f] = atlas;
+    fillFloor(1, 1, OTHER);  // green
+    local[1][1].block[60][62][1] = WALL;
+    raiseWhole();
+    frame(0.0f);
+
+    struct Case { const char* when; int bx, by; bool wall; };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(testing::Message() << c.when << ", tile (" << c.bx << ", " << c.by << ")");
+        const std::size_t q = quadOf(c.bx, c.by);
+        const std::vector<float> pos = test::bufferFloats(fieldVB[1][1][1], 8 * q, 8);
+        const std::vector<float> tex = test::bufferFloats(fieldVB[1][1][1], FIELD_TEX_FLOAT + 8 * q, 8);
+        const float x = -2.0f + c.bx / 32.0f, y = -2.0f + c.by / 32.0f;
+        if (c.wall) {
+            static float quad[FIELD_FLOATS];
+            buildBlockQuad(quad, 0, x, y, block[1][WALL]);
+            EXPECT_EQ(pos, std::vector<float>(quad, quad + 8));
+            EXPECT_EQ(tex, std::vector<float>(quad + FIELD_TEX_FLOAT, quad + FIELD_TEX_FLOAT + 8));
+        } else {
+            EXPECT_EQ(pos, (std::vector<float>{x, y, x, y, x, y, x, y}));
+        }
+        EXPECT_EQ(pixelAtTile(c.bx - 63.5f, c.by - 63.5f), c.wall ? RED : GREEN);
+    };
+    for (const Case& c : {Case{"whole rebuild", 60, 62, true}, Case{"whole rebuild", 55, 66, false},
+                          Case{"whole rebuild", 70, 60, false}})
+        check(c);
+
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        local[1][1].block[60][62][1] = NO_WALL;
+        local[1][1].block[70][60][1] = WALL;
+        blockTK[1][1][60][62][1].store(true);
+        blockTK[1][1][70][60][1].store(true);
+    }
+    frame(0.05f);
+    for (const Case& c : {Case{"single change", 60, 62, false}, Case{"single change", 70, 60, true}}) check(c);
 }
 
 }  // namespace

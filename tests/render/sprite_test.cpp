@@ -2,6 +2,8 @@
 // placement with setScalePos, the image orientation rule, transparent texels, shader failure
 // reports, and texture loading.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stb/stb_image.h>
 
 #include <cstring>
@@ -352,43 +354,10 @@ struct TextureCase {
     bool compare;  // compare the content with the decoded image (the large atlases once only: slow)
 };
 
-// Decoded on the spot, or by the start-up workers ahead of the upload: the same textures result.
-class InterfaceTextures : public ::testing::TestWithParam<bool> {};
-std::string decodeModeName(const ::testing::TestParamInfo<bool>& mode) {
-    return mode.param ? "DecodedAhead" : "DecodedOnUpload";
-}
-INSTANTIATE_TEST_SUITE_P(Textures, InterfaceTextures, ::testing::Values(false, true), decodeModeName);
-
-TEST_P(InterfaceTextures, LoadInOrderWithTheirSizesAndContent) {
-    if (GetParam()) startInterfaceImageDecoding();
-    const std::string out = test::captureStdout([] { loadInterfaceTextures(); });
-    EXPECT_EQ(out, "> Loading Textures\n");
-
-    const TextureCase cases[] = {
-        {"z", &zTex, &z_png, 64, true},
-        {"logo", &logoTex, &logo_png, 64, true},
-        {"interface", &interfaceTX, &interface_png, 32, true},
-        {"selection", &selectionTex, &selection_png, 8, true},
-        {"floor 0", &floorTex[0], &blocks_floor0_png, 1024, true},
-        {"floor 1", &floorTex[1], &blocks_floor1_png, 1024, false},
-        {"floor 2", &floorTex[2], &blocks_floor2_png, 1024, false},
-        {"floor 3", &floorTex[3], &blocks_floor3_png, 1024, false},
-        {"wall 0", &wallTex[0], &blocks_wall0_png, 1024, true},
-        {"wall 1", &wallTex[1], &blocks_wall1_png, 1024, false},
-        {"wall 2", &wallTex[2], &blocks_wall2_png, 1024, false},
-        {"wall 3", &wallTex[3], &blocks_wall3_png, 1024, false},
-        {"blank", &blankTX, &blank_png, 1, true},
-        {"background", &backgroundTX, &background_png, 864, true},
-        {"warrior health", &healthTX[0], &warrior_health_png, 16, true},
-        {"explorer health", &healthTX[1], &explorer_health_png, 16, true},
-        {"builder health", &healthTX[2], &builder_health_png, 16, true},
-        {"gardener health", &healthTX[3], &gardener_health_png, 16, true},
-        {"engineer health", &healthTX[4], &engineer_health_png, 16, true},
-        {"wizard health", &healthTX[5], &wizard_health_png, 16, true},
-        {"boost", &boostTX, &boost_png, 16, true},
-        {"font", &highDensityTX, &high_density_png, 256, true},
-        {"particle", &particleTX, &particle_png, 128, true},
-    };
+// Each texture exists, was made after the one before it, is a square of its side in 8-bit RGBA,
+// repeating with nearest filtering, and (where asked) holds the decoded image.
+template <std::size_t N>
+void expectTexturesInOrder(const TextureCase (&cases)[N]) {
     GLuint previous = 0;
     for (const TextureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,6 +392,68 @@ TEST_P(InterfaceTextures, LoadInOrderWithTheirSizesAndContent) {
         EXPECT_EQ(std::memcmp(uploaded.data(), decoded, uploaded.size()), 0);
         stbi_image_free(decoded);
     }
+}
+
+// Decoded on the spot, or by the start-up workers ahead of the upload: the same textures result.
+class InterfaceTextures : public ::testing::TestWithParam<bool> {};
+std::string decodeModeName(const ::testing::TestParamInfo<bool>& mode) {
+    return mode.param ? "DecodedAhead" : "DecodedOnUpload";
+}
+INSTANTIATE_TEST_SUITE_P(Textures, InterfaceTextures, ::testing::Values(false, true), decodeModeName);
+
+TEST_P(InterfaceTextures, LoadInOrderWithTheirSizesAndContent) {
+    if (GetParam()) startInterfaceImageDecoding();
+    const std::string out = test::captureStdout([] { loadInterfaceTextures(); });
+    EXPECT_EQ(out, "> Loading Textures\n");
+
+    const TextureCase cases[] = {
+        {"z", &zTex, &z_png, 64, true},
+        {"logo", &logoTex, &logo_png, 64, true},
+        {"interface", &interfaceTX, &interface_png, 32, true},
+        {"selection", &selectionTex, &selection_png, 8, true},
+        {"blank", &blankTX, &blank_png, 1, true},
+        {"background", &backgroundTX, &background_png, 864, true},
+        {"warrior health", &healthTX[0], &warrior_health_png, 16, true},
+        {"explorer health", &healthTX[1], &explorer_health_png, 16, true},
+        {"builder health", &healthTX[2], &builder_health_png, 16, true},
+        {"gardener health", &healthTX[3], &gardener_health_png, 16, true},
+        {"engineer health", &healthTX[4], &engineer_health_png, 16, true},
+        {"wizard health", &healthTX[5], &wizard_health_png, 16, true},
+        {"boost", &boostTX, &boost_png, 16, true},
+        {"font", &highDensityTX, &high_density_png, 256, true},
+        {"particle", &particleTX, &particle_png, 128, true},
+    };
+    expectTexturesInOrder(cases);
+}
+
+// The block atlases, drawn only by the game view, load apart from the interface textures: the
+// start-up load leaves them alone, and loadFieldTextures makes them in their own order (decoded on
+// the spot here; Buffers.FieldMeshesWaitForTheGameView takes them decoded ahead).
+TEST(FieldTextures, LoadApartInOrderWithTheirSizesAndContent) {
+    std::uint32_t before[8];
+    std::copy(floorTex, floorTex + 4, before);
+    std::copy(wallTex, wallTex + 4, before + 4);
+    startInterfaceImageDecoding();
+    test::captureStdout([] { loadInterfaceTextures(); });
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(floorTex[i], before[i]) << "floor " << i;
+        EXPECT_EQ(wallTex[i], before[4 + i]) << "wall " << i;
+    }
+
+    const std::string out = test::captureStdout([] { loadFieldTextures(); });
+    EXPECT_EQ(out, "");
+    const TextureCase cases[] = {
+        {"floor 0", &floorTex[0], &blocks_floor0_png, 1024, true},
+        {"floor 1", &floorTex[1], &blocks_floor1_png, 1024, false},
+        {"floor 2", &floorTex[2], &blocks_floor2_png, 1024, false},
+        {"floor 3", &floorTex[3], &blocks_floor3_png, 1024, false},
+        {"wall 0", &wallTex[0], &blocks_wall0_png, 1024, true},
+        {"wall 1", &wallTex[1], &blocks_wall1_png, 1024, false},
+        {"wall 2", &wallTex[2], &blocks_wall2_png, 1024, false},
+        {"wall 3", &wallTex[3], &blocks_wall3_png, 1024, false},
+    };
+    for (int i = 0; i < 4; ++i) EXPECT_NE(floorTex[i], before[i]) << "floor " << i << " made anew";
+    expectTexturesInOrder(cases);
 }
 
 // The batch decoder hands back every image in the order given, byte for byte what a decode on

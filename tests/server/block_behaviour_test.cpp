@@ -164,6 +164,34 @@ TEST(BlockRules, LongChainsAreCut) {
     EXPECT_FALSE(server::traceToBattery({0, 0}, loop.reader(), found));
 }
 
+TEST(BlockRules, ScrewerTurnsWires) {
+    buildCatalogueOnce();
+    struct Case {
+        const char* what;
+        zint_t wall, turned;
+    };
+    const Case cases[] = {
+        {"vertical to horizontal", VERTICAL_WIRE, HORIZONTAL_WIRE},
+        {"horizontal to vertical", HORIZONTAL_WIRE, VERTICAL_WIRE},
+        {"north-east to south-east", NORTH_EAST_WIRE, SOUTH_EAST_WIRE},
+        {"south-east to south-west", SOUTH_EAST_WIRE, SOUTH_WEST_WIRE},
+        {"south-west to north-west", SOUTH_WEST_WIRE, NORTH_WEST_WIRE},
+        {"north-west round to north-east", NORTH_WEST_WIRE, NORTH_EAST_WIRE},
+        {"a battery does not turn", NICKEL_BATTERY, 0},
+        {"nothing does not turn", NO_WALL, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server::rotatedWire(c.wall), c.turned);
+        if (c.turned != 0) {
+            EXPECT_TRUE(server::isWire(c.turned));
+            // A turn moves the input: the same offset never comes back after one quarter.
+            const tile_xy before = server::wireInput(c.wall, 0, 0), after = server::wireInput(c.turned, 0, 0);
+            EXPECT_FALSE(before == after);
+        }
+    }
+}
+
 //-----------------------------------------------------------------------------
 // Played
 //-----------------------------------------------------------------------------
@@ -311,6 +339,47 @@ TEST(BlockGame, APoweredLampNeverGoesDark) {
         ASSERT_EQ(world.blockAt(OVERWORLD, x + 1, y, 1), LIT_LIMESTONE_LAMP) << "placed";
         t.h.ticks(c.ticksAfter);
         EXPECT_EQ(world.blockAt(OVERWORLD, x + 1, y, 1), c.lampAfter);
+    }
+}
+
+TEST(BlockGame, TurningAWireCompletesTheChain) {
+    struct Case {
+        const char* what;
+        bool battery;
+        zint_t lampAfter, wireAfter;
+    };
+    // Battery, a vertical wire below it, then a horizontal wire that takes its input from the east
+    // and so carries nothing; a dark lamp below that. The wrench turns the horizontal wire
+    // vertical (0.25 s, 13 ticks).
+    const Case cases[] = {
+        {"the turned wire carries the power to the lamp", true, LIT_GRANITE_LAMP, VERTICAL_WIRE},
+        {"without a battery the lamp stays dark", false, GRANITE_LAMP, VERTICAL_WIRE},
+    };
+    int index = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(BASE, ++index);
+        t.start([](zven::server::stored_player& p) {
+            p.role = ENGINEER;
+            p.artifact = IRON_WRENCH;
+        });
+        if (HasFatalFailure()) return;
+        auto& world = t.h.server().world();
+        const std::int64_t x = SPAWN_WORLD_X + 2, y = SPAWN_WORLD_Y;
+        if (c.battery) world.setBlock(OVERWORLD, x, y + 2, 1, NICKEL_BATTERY);
+        world.setBlock(OVERWORLD, x, y + 1, 1, VERTICAL_WIRE);
+        world.setBlock(OVERWORLD, x, y, 1, HORIZONTAL_WIRE);
+        world.setBlock(OVERWORLD, x, y - 1, 1, GRANITE_LAMP);
+        t.a.send(writeUsage(usage_t{SECONDARY_USAGE, 2.0f, 0.0f}));
+        t.h.pump();
+        t.h.ticks(13);
+        t.a.send(writeUsage(usage_t{NO_USAGE, 2.0f, 0.0f}));
+        t.h.pump();
+        t.h.ticks(1);
+        EXPECT_EQ(world.blockAt(OVERWORLD, x, y, 1), c.wireAfter);
+        EXPECT_EQ(world.blockAt(OVERWORLD, x, y - 1, 1), c.lampAfter);
+        const Counted other = collect(t.b, t.alice().slot);
+        EXPECT_EQ(other.blocks, c.lampAfter == LIT_GRANITE_LAMP ? 2 : 1) << "the turn, and the lamp when it lights";
     }
 }
 

@@ -248,6 +248,18 @@ std::optional<truncated_entity_pk> firstOfType(BotClient& bot, zint_t type) {
     return found;
 }
 
+// The two-player table with creatures spawning off, so only those a case puts there live.
+struct Arena : Table {
+    explicit Arena(int index) : Table(69, index) {}
+    void begin(const std::function<void(server::stored_player&)>& prepare = [](server::stored_player&) {}) {
+        start([&](server::stored_player& p) {
+            h.server().setSpawning(false);
+            prepare(p);
+        });
+    }
+    Server& srv() { return h.server(); }
+};
+
 // Clears a strip of tiles (walkable grass, no wall) along a row or a column of world tiles.
 void clearRow(Harness& h, std::int64_t y, std::int64_t fromX, std::int64_t toX) {
     for (std::int64_t x = fromX; x <= toX; ++x) {
@@ -291,6 +303,7 @@ TEST(CombatGame, CreatureShotsHitPlayersInLine) {
         int pierce;
         bool wall;  // a wall half a tile south of the shooting point
         int effect;
+        float seconds;
         std::uint16_t aliceHealth, bobHealth;
         int endTick;  // the tick in which the flame ends (0: computed from the first contact)
     };
@@ -298,29 +311,35 @@ TEST(CombatGame, CreatureShotsHitPlayersInLine) {
     const int first = hitTick(FLAME, startY - ALICE_Y), second = hitTick(FLAME, startY - BOB_Y);
     const int lifetime = static_cast<int>(std::lround(entityType[FLAME].despawnTM * 50));
     const Case cases[] = {
-        {"pierce 1: the first in line only", 1, false, NO_EFFECT, 3, 5, first},
-        {"pierce 2: through her to him", 2, false, NO_EFFECT, 3, 3, second},
-        {"pierce 3: both, then it flies on and dissipates", 3, false, NO_EFFECT, 3, 3, lifetime},
-        {"a wall in the path stops it", 3, true, NO_EFFECT, 5, 5, 2},
+        {"pierce 1: the first in line only", 1, false, NO_EFFECT, 0, 3, 5, first},
+        {"pierce 2: through her to him", 2, false, NO_EFFECT, 0, 3, 3, second},
+        {"pierce 3: both, then it flies on and dissipates", 3, false, NO_EFFECT, 0, 3, 3, lifetime},
+        {"a wall in the path stops it", 3, true, NO_EFFECT, 0, 5, 5, 2},
+        {"its effect burns the one it hits", 1, false, BURNING, 5, 3, 5, first},
+        {"an effect of no seconds is none", 1, false, BURNING, 0, 3, 5, first},
     };
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Table t(69, ++index);
-        t.start([](server::stored_player&) {});
+        Arena t(++index);
+        t.begin();
         clearColumn(t.h, SPAWN_WORLD_X, SPAWN_WORLD_Y - 40, SPAWN_WORLD_Y + 6);
         if (c.wall) t.h.server().world().setBlock(OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y + 2, 1, LIMESTONE_WALL);
         t.a.drain(50);
         t.b.drain(50);
 
         const eint_t slot = t.h.server().launchProjectile(FLAME, OVERWORLD, ALICE_X, startY, 0, -1, 20, c.pierce,
-                                                          c.effect, 0.0f, -1, false);
+                                                          c.effect, c.seconds, -1, false);
         ASSERT_GE(slot, 0);
         ASSERT_NE(slot, t.alice().slot);
         EXPECT_EQ(ticksUntilEnded(t.h, slot, 200), c.endTick);
         EXPECT_EQ(t.h.server().findSession("alice")->health, c.aliceHealth);
         EXPECT_EQ(t.h.server().findSession("bob")->health, c.bobHealth);
         EXPECT_EQ(t.h.server().projectileCount(), 0u);
+        // The effect lands on those hit (it acts only after a second, so the health is the blow's).
+        const bool burns = c.effect != NO_EFFECT && c.seconds > 0;
+        EXPECT_EQ(t.srv().hasEffect(t.alice().slot, BURNING), burns && c.aliceHealth < 5);
+        EXPECT_EQ(t.srv().hasEffect(t.h.server().findSession("bob")->slot, BURNING), burns && c.bobHealth < 5);
 
         // Both see it fly (4: its type, direction and speed), hear it shot (22) and see it end (3).
         for (BotClient* bot : {&t.a, &t.b}) {
@@ -346,8 +365,8 @@ TEST(CombatGame, ProjectileEntersAndLeavesWindows) {
     // Bob stands two fields east of alice: his window (fields 0 to 2) does not hold the field the
     // shot starts in (-1), alice's (−2 to 0) does not hold field 1. A flame flies east from the
     // east edge of field −1 through field 0 into field 1, where it dissipates.
-    Table t(69, 20);
-    t.start([](server::stored_player&) {});
+    Arena t(20);
+    t.begin();
     clearRow(t.h, SPAWN_WORLD_Y, -4, 40);
     server::stored_player far = playerAtSpawn("carol");
     far.fldX = 1;
@@ -400,8 +419,8 @@ TEST(CombatGame, ProjectileEntersAndLeavesWindows) {
 }
 
 TEST(CombatGame, PoolLimitAndBadLaunches) {
-    Table t(69, 21);
-    t.start([](server::stored_player&) {});
+    Arena t(21);
+    t.begin();
     Server& server = t.h.server();
     const int limit = entityType[FLAME].pool->limit;
     std::set<eint_t> slots;
@@ -420,6 +439,14 @@ TEST(CombatGame, PoolLimitAndBadLaunches) {
     t.h.ticks(static_cast<int>(std::lround(entityType[FLAME].despawnTM * 50)));
     EXPECT_EQ(server.projectileCount(), 0u);
     EXPECT_GE(server.launchProjectile(KOBATINE_STAR, CAVERN, 0.5, 0.5, 1, 0, 0, 1, NO_EFFECT, 0, -1, true), 0);
+    // With the pools raised beyond the slot table (as a load run may), the slots are the bound:
+    // every one but the two players' is taken, then launches fail.
+    server.setPoolFactor(100);
+    int launched = 0;
+    while (launched < MAX_ENTITY &&
+           server.launchProjectile(FLAME, CAVERN, 0.5, 0.5, 1, 0, 0, 1, NO_EFFECT, 0, -1, true) >= 0)
+        ++launched;
+    EXPECT_EQ(server.projectileCount(), static_cast<std::size_t>(MAX_ENTITY - 2));
 
     struct Bad {
         const char* what;
@@ -466,8 +493,8 @@ TEST(CombatGame, PlayersShoot) {
     int index = 30;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Table t(69, ++index);
-        t.start([&](server::stored_player& p) {
+        Arena t(++index);
+        t.begin([&](server::stored_player& p) {
             p.role = c.role;
             p.artifact = c.artifact;
             p.zEnergy = c.zEnergy;
@@ -502,6 +529,159 @@ TEST(CombatGame, PlayersShoot) {
         t.h.ticks(150);
         EXPECT_EQ(t.h.server().projectileCount(), 0u);
         EXPECT_EQ(t.h.server().findSession("bob")->health, 5);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Alice (at the spawn tile's centre, zEnergy 0) and the creatures a case puts east of her.
+struct Placed {
+    zint_t type;
+    double dx;
+};
+
+TEST(CombatGame, SwordsCutCreatures) {
+    // Alice swings her sword `swings` times (a tap each, aimed at (relX, relY)) at one creature
+    // `dx` tiles east of her; bob, four tiles south, watches.
+    struct Case {
+        const char* what;
+        zint_t sword;
+        zint_t type;
+        double dx;
+        float relX, relY;
+        int swings;
+        int health;  // -1: killed
+        int criterionSL;
+        std::uint32_t criterion;
+        std::uint64_t zEnergy;
+        double pushed;  // tiles it was pushed east
+        int effect;     // present afterwards, NO_EFFECT for none
+    };
+    const Case cases[] = {
+        {"diamond shortsword: two swings kill a snail", DIAMOND_SHORTSWORD, SHALLAND_SNAIL, 1, 3, 0, 2, -1, -1, 0,
+         50, 0, NO_EFFECT},
+        {"bronze shortsword: a point off and a push away", BRONZE_SHORTSWORD, SHALLAND_SNAIL, 1, 3, 0, 1, 4, -1, 0, 0,
+         0.5, NO_EFFECT},
+        {"behind the wielder: untouched", BRONZE_SHORTSWORD, SHALLAND_SNAIL, -1.5, 3, 0, 1, 5, -1, 0, 0, 0,
+         NO_EFFECT},
+        {"beside the aim: cut", BRONZE_SHORTSWORD, SHALLAND_SNAIL, 1, 0, 3, 1, 4, -1, 0, 0, 0.5, NO_EFFECT},
+        {"out of reach: untouched", BRONZE_SHORTSWORD, SHALLAND_SNAIL, 3, 3, 0, 1, 5, -1, 0, 0, 0, NO_EFFECT},
+        {"the red eye sword reaches a tile further", RED_EYE_SWORD, SHALLAND_SNAIL, 3, 3, 0, 1, 4, -1, 0, 0, 0.5,
+         NO_EFFECT},
+        {"a sheep's kill counts and pays", DIAMOND_SHORTSWORD, SHEEP, 1, 3, 0, 2, -1, KILL_SHEEP, 1, 10, 0,
+         NO_EFFECT},
+    };
+    int index = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arena t(++index);
+        t.begin([&](server::stored_player& p) {
+            p.role = WARRIOR;
+            p.artifact = c.sword;
+        });
+        const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + c.dx, ALICE_Y);
+        ASSERT_GE(slot, 0);
+        t.a.drain(50);
+        t.b.drain(50);
+        const usage_st& usage = artifact[WARRIOR][c.sword].primary;
+        const int useTicks = static_cast<int>(std::ceil(usage.useTM * 50 - 1e-3));
+        for (int i = 0; i < c.swings; ++i) {
+            t.a.send(writeUsage(usage_t{PRIMARY_USAGE, c.relX, c.relY}));
+            t.h.pump();
+            t.a.send(writeUsage(usage_t{NO_USAGE, c.relX, c.relY}));
+            t.h.pump();
+            t.h.ticks(useTicks);
+        }
+        const server::creature_t* creature = t.srv().creatureAt(slot);
+        const Seen seen = watch(t.b, slot);
+        if (c.health < 0) {
+            EXPECT_EQ(creature, nullptr) << "removed";
+            EXPECT_EQ(seen.removals, 1) << "bob sees it go";
+        } else {
+            ASSERT_NE(creature, nullptr);
+            EXPECT_EQ(creature->health, c.health);
+            // Snails wander at a quarter tile a second: well short of a push.
+            EXPECT_NEAR(creature->worldX - ALICE_X, c.dx + c.pushed, 0.2);
+            EXPECT_EQ(seen.removals, 0);
+            if (c.health < entityType[c.type].maxHealth) {
+                ASSERT_TRUE(seen.last.has_value()) << "bob sees the blow";
+                EXPECT_EQ(seen.last->health, c.health);
+            }
+            if (c.effect != NO_EFFECT) {
+                EXPECT_TRUE(t.srv().hasEffect(slot, c.effect));
+            }
+        }
+        const server::session_t& alice = t.alice();
+        EXPECT_EQ(alice.zEnergy, c.zEnergy);
+        if (c.criterionSL >= 0) {
+            EXPECT_EQ(alice.criteria[static_cast<std::size_t>(c.criterionSL)], c.criterion);
+        }
+    }
+}
+
+TEST(CombatGame, PlayerShotsHitCreatures) {
+    // A shot of alice's flies east along her row towards the creatures placed there.
+    struct Case {
+        const char* what;
+        zint_t projectile;
+        std::uint64_t decay;
+        int pierce;
+        int effect;
+        float seconds;
+        bool wall;  // a wall a tile and a half east of her
+        std::vector<Placed> placed;
+        std::vector<int> health;  // -1 killed, -2 not damageable and left be
+        std::uint64_t zEnergy;
+        std::uint32_t sheepKills;
+    };
+    const Case cases[] = {
+        {"pierce 1 stops at the first of two", WEAVER_ARROW, 20, 1, NO_EFFECT, 0, false,
+         {{SHALLAND_SNAIL, 3}, {SHALLAND_SNAIL, 6}}, {3, 5}, 0, 0},
+        {"pierce 5 goes through both", KOBATINE_STAR, 20, 5, NO_EFFECT, 0, false,
+         {{SHALLAND_SNAIL, 3}, {SHALLAND_SNAIL, 6}}, {3, 3}, 0, 0},
+        {"a kill pays the shooter", WEAVER_ARROW, 60, 1, NO_EFFECT, 0, false, {{SHEEP, 3}, {SHALLAND_SNAIL, 6}},
+         {-1, 5}, 10, 1},
+        {"a collectible is no target", WEAVER_ARROW, 20, 1, NO_EFFECT, 0, false,
+         {{WISP_COLLECTIBLE, 3}, {SHALLAND_SNAIL, 6}}, {-2, 3}, 0, 0},
+        {"a wall shields them", WEAVER_ARROW, 20, 5, NO_EFFECT, 0, true, {{SHALLAND_SNAIL, 3}, {SHALLAND_SNAIL, 6}},
+         {5, 5}, 0, 0},
+    };
+    int index = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arena t(++index);
+        t.begin();
+        clearRow(t.h, SPAWN_WORLD_Y, SPAWN_WORLD_X, SPAWN_WORLD_X + 60);
+        if (c.wall) t.srv().world().setBlock(OVERWORLD, SPAWN_WORLD_X + 2, SPAWN_WORLD_Y, 1, LIMESTONE_WALL);
+        std::vector<eint_t> slots;
+        for (const Placed& p : c.placed) {
+            slots.push_back(t.srv().spawnCreature(p.type, OVERWORLD, ALICE_X + p.dx, ALICE_Y));
+            ASSERT_GE(slots.back(), 0);
+        }
+        const eint_t shot = t.srv().launchProjectile(c.projectile, OVERWORLD, ALICE_X, ALICE_Y, 1, 0, c.decay,
+                                                     c.pierce, c.effect, c.seconds, t.alice().slot, true);
+        ASSERT_GE(shot, 0);
+        t.h.ticks(20);  // 8 tiles at the slowest (24 tiles a second)
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            SCOPED_TRACE(i);
+            const server::creature_t* creature = t.srv().creatureAt(slots[i]);
+            if (c.health[i] == -1) {
+                EXPECT_EQ(creature, nullptr);
+                continue;
+            }
+            ASSERT_NE(creature, nullptr);
+            const bool hit = c.health[i] >= 0 && c.health[i] < entityType[c.placed[i].type].maxHealth;
+            if (c.health[i] >= 0) {
+                EXPECT_EQ(creature->health, c.health[i]);
+            }
+            // A hit pushes it along the flight.
+            EXPECT_NEAR(creature->worldX - ALICE_X, c.placed[i].dx + (hit ? server::KNOCKBACK_TILES : 0), 0.2);
+            EXPECT_EQ(t.srv().hasEffect(slots[i], BURNING), hit && c.effect == BURNING);
+        }
+        EXPECT_EQ(t.alice().zEnergy, c.zEnergy);
+        EXPECT_EQ(t.alice().criteria[KILL_SHEEP], c.sheepKills);
     }
 }
 

@@ -205,6 +205,29 @@ TEST(Effects, BoundSquareIsTheHudsSquare) {
     }
 }
 
+TEST(Effects, ShatteredDefenceKeepsImmunity) {
+    struct Case {
+        const char* what;
+        std::uint64_t shield;
+        int kind;
+        bool shattered;
+        std::uint64_t decay, left;
+    };
+    const Case cases[] = {
+        {"whole defence absorbs", 8, ATTACK_DAMAGE, false, 18, 10},
+        {"shattered absorbs nothing", 8, ATTACK_DAMAGE, true, 18, 18},
+        {"an immunity blocks", IMMUNE, BURNING_DAMAGE, false, 100, 0},
+        {"an immunity still blocks when shattered", IMMUNE, BURNING_DAMAGE, true, 100, 0},
+        {"a kind outside the table passes whole", 8, 99, true, 18, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defense_st defense{};
+        if (c.kind >= 0 && c.kind < MAX_DAMAGE) defense[c.kind] = c.shield;
+        EXPECT_EQ(server::absorbWithEffects(c.decay, defense, c.kind, c.shattered), c.left);
+    }
+}
+
 //-----------------------------------------------------------------------------
 // Played
 //-----------------------------------------------------------------------------
@@ -468,6 +491,54 @@ TEST(EffectsGame, ShatteredDefenceAbsorbsNothing) {
         server.hurtPlayer(*server.findSession("alice"), 18, ATTACK_DAMAGE);
         EXPECT_EQ(t.alice().health, c.healthAfter);
         EXPECT_EQ(t.alice().decayCarried, c.carriedAfter);
+    }
+}
+
+TEST(EffectsGame, CreaturesUnderEffects) {
+    struct Case {
+        const char* what;
+        zint_t type;
+        std::uint64_t hurtFirst;  // attack decay dealt before the effect
+        bool shatteredToo;
+        int effect;
+        float seconds;
+        int ticks;
+        bool alive;
+        std::uint16_t healthAfter;
+    };
+    const Case cases[] = {
+        {"ten seconds of burning cost a snail a point", SHALLAND_SNAIL, 0, false, BURNING, 10, 500, true, 4},
+        {"a snail burns to death", SHALLAND_SNAIL, 40, false, BURNING, 10, 500, false, 0},
+        {"the Voenix does not burn", VOENIX, 0, false, BURNING, 10, 500, true, 60},
+        {"nor when shattered", VOENIX, 0, true, BURNING, 10, 500, true, 60},
+        {"healing a hurt snail", SHALLAND_SNAIL, 30, false, HEALING, 2, 100, true, 4},
+        {"healing stops at the type's full health", SHALLAND_SNAIL, 10, false, HEALING, 5, 250, true, 5},
+    };
+    int index = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t(BASE, ++index);
+        t.start([&](zven::server::stored_player&) { t.h.server().setSpawning(false); });
+        if (HasFatalFailure()) return;
+        auto& server = t.h.server();
+        const eint_t slot = server.spawnCreature(c.type, OVERWORLD, SPAWN_WORLD_X + 3.5, SPAWN_WORLD_Y + 0.5);
+        ASSERT_GE(slot, 0);
+        if (c.hurtFirst > 0) server.hurtCreature(*server.creatureAt(slot), c.hurtFirst, ATTACK_DAMAGE, nullptr, 0, 0);
+        if (c.shatteredToo) server.inflictEffect(slot, SHATTERED, 30);
+        server.inflictEffect(slot, c.effect, c.seconds);
+        EXPECT_TRUE(server.hasEffect(slot, c.effect));
+        t.h.ticks(c.ticks);
+        const zven::server::creature_t* creature = server.creatureAt(slot);
+        ASSERT_EQ(creature != nullptr, c.alive);
+        if (creature != nullptr) {
+            EXPECT_EQ(creature->health, c.healthAfter);
+        }
+        EXPECT_FALSE(server.hasEffect(slot, c.effect)) << "ran out, or went with the creature";
+        EXPECT_EQ(t.alice().zEnergy, 0u) << "a death by an effect pays nobody";
+        const std::vector<effect_t> got = effectsAbout(t.b, slot);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().subType, c.effect);
+        EXPECT_FLOAT_EQ(got.front().remainTM, c.shatteredToo ? 30.0f : c.seconds) << "the viewers hear of it";
     }
 }
 

@@ -18,6 +18,7 @@
 #include "identity_registry.h"
 #include "server.h"
 #include "support/bot_client.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "world.h"
 #include "world_store.h"
@@ -101,70 +102,37 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     EXPECT_TRUE(second.open(dir.file("w"), error)) << error;
 }
 
-// The real executable as a child process with its output in a file.
+// The real executable as a child process; each start is a new process, its log the output of all
+// of them.
 class ServerProcess {
 public:
-    ServerProcess(const test::TempDir& dir, const std::string& address) : log_(dir.file("server.log")) {
+    ServerProcess(const test::TempDir& dir, const std::string& address) : workDir_(dir.file("run")) {
         args_ = {ZVEN_SERVER_PATH, "--bind", address, "--world", dir.file("world"), "--identities",
                  dir.file("identities"), "--seed", "4242",
                  // Mining with the starting tool takes half a second instead of 10 s.
                  "--duration-scale", "0.05"};
     }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
 
     bool start() {
-        const auto before = logText().size();
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args_) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        // Up when the start line is in the log (bounded wait).
-        for (int i = 0; i < 300; ++i) {
-            if (logText().find("start:", before) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        if (child_) earlier_ += child_->output();
+        child_ = std::make_unique<e2e::ChildProcess>(args_, workDir_);
+        return child_->waitForOutput("start:", std::chrono::seconds(15));
     }
 
-    // Sends `signal` and returns the exit status (or -1 when killed by a signal / no exit in 15 s).
+    // Sends `signal` and returns the exit status (128 + signal when killed, -1 when it has not
+    // ended within 15 s).
     int stop(int signal) {
-        kill(pid_, signal);
-        for (int i = 0; i < 300; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -2;
+        child_->signal(signal);
+        return child_->waitExit(std::chrono::seconds(15));
     }
 
-    std::string logText() const {
-        std::ifstream in(log_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string logText() const { return earlier_ + (child_ ? child_->output() : ""); }
 
 private:
-    std::string log_;
+    std::string workDir_;
     std::vector<std::string> args_;
-    pid_t pid_ = -1;
+    std::unique_ptr<e2e::ChildProcess> child_;
+    std::string earlier_;
 };
 
 // Spawn area and two walls within reach, written into the store before the server first starts.
@@ -264,7 +232,7 @@ TEST(ServerProcessTest, KillNineLosesAtMostTheLastSecond) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2200));  // at least one batch later
         ASSERT_TRUE(mine(bot, -2.0f));                              // may be lost
     }
-    EXPECT_EQ(server.stop(SIGKILL), -1);
+    EXPECT_EQ(server.stop(SIGKILL), 128 + SIGKILL);
 
     {
         sqlite3* db = nullptr;
@@ -293,35 +261,15 @@ namespace {
 
 // Runs zven-server with `args` to completion (bounded) and returns its exit status and output.
 std::pair<int, std::string> runServer(const test::TempDir& dir, const std::vector<std::string>& args) {
-    const std::string out = dir.file("command.out");
     std::vector<std::string> all = {ZVEN_SERVER_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+    e2e::ChildProcess child(all, dir.file("command"));
+    int status = child.waitExit(std::chrono::seconds(15));
+    if (status == -1) {
+        child.signal(SIGKILL);
+        status = child.waitExit(std::chrono::seconds(5));
     }
-    int status = -1;
-    for (int i = 0; i < 300; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (i == 299) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+    return {status, child.output()};
 }
 
 TEST(ServerProcessTest, CommandLineExitStatusesAndRegister) {

@@ -39,6 +39,7 @@ TEST(Rules, UsageKinds) {
         {"lava hammer", WARRIOR, LAVA_HAMMER, PRIMARY_USAGE, server::USE_MINE},
         {"hoe", GARDENER, SIMPLE_HOE, PRIMARY_USAGE, server::USE_MINE},
         {"wrench", ENGINEER, IRON_WRENCH, PRIMARY_USAGE, server::USE_MINE},
+        {"wrench's secondary turns wires", ENGINEER, IRON_WRENCH, SECONDARY_USAGE, server::USE_ROTATE},
         {"sword slices, never places", WARRIOR, BRONZE_SHORTSWORD, PRIMARY_USAGE, server::USE_SLICE},
         {"star shoots, never places", WARRIOR, ALUMINIUM_STAR_ARTIFACT, PRIMARY_USAGE, server::USE_SHOOT},
         {"iron key opens, never places", EXPLORER, IRON_KEY, PRIMARY_USAGE, server::USE_OPEN},

@@ -5,45 +5,19 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "support/child_process.h"
 
 namespace zven::e2e {
 
-class ClientProcess {
+// The client's standard output only: its messages to standard error are not part of what the
+// tests read.
+class ClientProcess : public ChildProcess {
 public:
     // Starts `program` with `workDir` (created if missing) as its working directory.
-    ClientProcess(const std::string& program, const std::string& workDir);
-    ~ClientProcess();  // kills the client if it still runs
-
-    ClientProcess(const ClientProcess&) = delete;
-    ClientProcess& operator=(const ClientProcess&) = delete;
-
-    // Everything the client wrote to standard output so far.
-    std::string output() const;
-
-    // Waits until the output contains `text`; false on time-out or when the client has ended.
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
-
-    // Sends a signal; waits for the client to end and returns its exit status (-1 on time-out,
-    // 128 + signal when it was killed).
-    void signal(int sig);
-    int waitExit(std::chrono::milliseconds timeout);
-
-    pid_t pid() const { return pid_; }
-
-private:
-    void readLoop();
-
-    pid_t pid_ = -1;
-    int outFd_ = -1;
-    int status_ = -1;
-    bool exited_ = false;
-    mutable std::mutex mutex_;
-    std::string output_;
-    bool eof_ = false;
-    std::thread reader_;
+    ClientProcess(const std::string& program, const std::string& workDir)
+        : ChildProcess({program}, workDir, OUTPUT_ONLY) {}
 };
 
 // Runs a shell command and returns its standard output (trailing newline removed).

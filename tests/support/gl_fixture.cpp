@@ -58,6 +58,7 @@ void recordSetUpState() {
     glGetUniformfv(mainPS, flickerUNI, recorded.flicker);
 
     recorded.fieldBuffersMade = fieldResourcesReady() || glIsBuffer(fieldVB[0][0][0]) == GL_TRUE;
+    recorded.fieldTexturesMade = floorTex[0] != 0 || wallTex[3] != 0;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(&fieldBF[0][0][0][0]);
     const auto from = (begin + page - 1) / page * page;
@@ -88,8 +89,9 @@ public:
         });
         setUpLog() = log;
         recordSetUpState();
-        // What the first game frame adds; the tests draw fields.
-        prepareFieldResources();
+        // The meshes the first game frame adds; the tests draw fields. The block atlases stay for
+        // the tests that need them (decoding them in every test process would be slow).
+        prepareFieldMeshes();
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     void TearDown() override {

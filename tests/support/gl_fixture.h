@@ -37,9 +37,9 @@ struct SetUpState {
     float matrix[9] = {};
     float color[4] = {};
     float flicker[3] = {-1, -1, -1};
-    // The field meshes before the first game frame: buffers made, and resident pages of fieldBF
-    // (SIZE_MAX when they could not be counted).
-    bool fieldBuffersMade = true;
+    // The game view's resources before the first game frame: buffers and block atlases made, and
+    // resident pages of fieldBF (SIZE_MAX when they could not be counted).
+    bool fieldBuffersMade = true, fieldTexturesMade = true;
     std::size_t fieldMeshPages = 0, fieldMeshResidentPages = SIZE_MAX;
 };
 const SetUpState& setUpState();

@@ -313,7 +313,11 @@ TEST(NoiseBatch, GeneratorFieldsSameOnEveryPath) {
         {"coordinate limit", INT32_MAX, OVERWORLD, INT32_MAX, INT32_MIN},
         {"coordinate limit, cavern", INT32_MIN, CAVERN, INT32_MIN, INT32_MAX},
     };
-    const noise_path_e before = noisePathInUse();
+    // Puts the path in use back however the test ends.
+    struct path_restorer {
+        noise_path_e before = noisePathInUse();
+        ~path_restorer() { selectNoisePath(before); }
+    } restorer;
     std::size_t compared = 0;
     for (const place& p : places) {
         SCOPED_TRACE(p.what);
@@ -328,6 +332,5 @@ TEST(NoiseBatch, GeneratorFieldsSameOnEveryPath) {
             ++compared;
         }
     }
-    ASSERT_TRUE(selectNoisePath(before));
     EXPECT_GE(compared, std::size(places));
 }

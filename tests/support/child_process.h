@@ -1,6 +1,7 @@
-// Runs a program with arguments as a child for end-to-end tests (the game server, the soak
-// driver): in a working directory of its own, standard output and error captured together, so a
-// test can wait for a log line, count lines, stop it politely or kill it hard.
+// Runs a program with arguments as a child for the tests (the game server, the client, the soak
+// driver): in a working directory of its own, standard output captured (standard error with it,
+// unless the caller keeps it apart), so a test can wait for a line, count lines, stop it politely
+// or kill it hard.
 #pragma once
 
 #include <sys/types.h>
@@ -15,9 +16,12 @@ namespace zven::e2e {
 
 class ChildProcess {
 public:
+    enum capture_e { OUTPUT_AND_ERRORS, OUTPUT_ONLY };
+
     // Starts argv[0] (a path) with the remaining arguments, `workDir` (created if missing) as its
-    // working directory.
-    ChildProcess(const std::vector<std::string>& argv, const std::string& workDir);
+    // working directory. With OUTPUT_ONLY standard error stays the test's own.
+    ChildProcess(const std::vector<std::string>& argv, const std::string& workDir,
+                 capture_e capture = OUTPUT_AND_ERRORS);
     ~ChildProcess();  // kills the child if it still runs
 
     ChildProcess(const ChildProcess&) = delete;
@@ -31,7 +35,8 @@ public:
     bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout, std::size_t times = 1);
 
     void signal(int sig);
-    // Waits for the end; the exit status, 128 + signal when killed, -1 on time-out.
+    // Waits for the end; the exit status, 128 + signal when killed, -1 on time-out. After the end
+    // output() holds everything the child wrote.
     int waitExit(std::chrono::milliseconds timeout);
     bool running();
 

@@ -1,4 +1,4 @@
-#include "support/server_process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 namespace zven::e2e {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& workDir) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& workDir, capture_e capture) {
     if (argv.empty()) throw std::invalid_argument("no program");
     std::filesystem::create_directories(workDir);
     // Built before the fork: the child only calls async-signal-safe functions.
@@ -24,7 +24,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
+        if (capture == OUTPUT_AND_ERRORS) dup2(pipeFds[1], STDERR_FILENO);
         if (chdir(workDir.c_str()) != 0) _exit(126);
         execv(args[0], args.data());
         _exit(127);
@@ -103,6 +103,16 @@ int ChildProcess::waitExit(std::chrono::milliseconds timeout) {
         if (got == pid_) {
             exited_ = true;
             status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            // What the child wrote last may still be in the pipe: output() after the exit holds
+            // all of it (bounded, in case something the child started keeps the pipe open).
+            const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < drained) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (eof_) break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             return status_;
         }
         if (std::chrono::steady_clock::now() >= deadline) return -1;
