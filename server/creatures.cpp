@@ -41,9 +41,8 @@ int secondsToTicks(float seconds) {
 }
 
 // Types that spawn on their own, in the order a spawn round considers them.
-constexpr zint_t SPAWNING_TYPES[] = {SHALLAND_SNAIL, KOBATINE_SNAIL, ARCTIC_SNAIL, SHEEP,         KOBATINE_BUG,
-                                     SCORPION,       CALCIUM_WEAVER, DESERT_SPIRIT, GOLDEN_KNIGHT, VOENIX,
-                                     WISP_COLLECTIBLE};
+constexpr zint_t SPAWNING_TYPES[] = {SHALLAND_SNAIL, KOBATINE_SNAIL, ARCTIC_SNAIL,  SHEEP,  KOBATINE_BUG,    SCORPION,
+                                     CALCIUM_WEAVER, DESERT_SPIRIT,  GOLDEN_KNIGHT, VOENIX, WISP_COLLECTIBLE};
 
 // Chance that one sampled tile where something lives gets a creature.
 constexpr double SPAWN_CHANCE = 0.25;
@@ -511,10 +510,8 @@ void Server::behave(creature_t& c, double dt) {
             const double reach = attackReach(c.type);
             const double distance = std::hypot(target->worldX - c.worldX, target->worldY - c.worldY);
             // Close in to half the reach, so a player stepping back is still within it.
-            if (distance > reach * 0.5)
-                headFor(target->worldX, target->worldY);
-            else
-                c.headX = c.headY = 0;
+            if (distance > reach * 0.5) headFor(target->worldX, target->worldY);
+            else c.headX = c.headY = 0;
             if (distance <= reach && c.attackTicks == 0) {
                 c.attackTicks = secondsToTicks(ATTACK_INTERVAL_SECONDS);
                 const hostile_st& attack = t.sub.Hostile;
@@ -534,10 +531,8 @@ void Server::behave(creature_t& c, double dt) {
             const double dx = target->worldX - c.worldX, dy = target->worldY - c.worldY;
             const double distance = std::sqrt(dx * dx + dy * dy);
             // It keeps its distance and shoots; further away it comes closer first.
-            if (distance > SHOOT_DISTANCE)
-                headFor(target->worldX, target->worldY);
-            else
-                c.headX = c.headY = 0;
+            if (distance > SHOOT_DISTANCE) headFor(target->worldX, target->worldY);
+            else c.headX = c.headY = 0;
             if (c.attackTicks == 0 && distance > 1e-6) {
                 c.attackTicks = secondsToTicks(SHOOT_INTERVAL_SECONDS);
                 launchProjectile(shot->represent, c.zone, c.worldX, c.worldY, static_cast<float>(dx / distance),
@@ -622,7 +617,8 @@ void Server::spawnRound() {
             }
             if (count == 0) continue;
             std::uniform_int_distribution<std::size_t> pick(0, count - 1);
-            spawnCreature(fitting[pick(creatures_.random)], s->zone, static_cast<double>(tx) + within(creatures_.random),
+            spawnCreature(fitting[pick(creatures_.random)], s->zone,
+                          static_cast<double>(tx) + within(creatures_.random),
                           static_cast<double>(ty) + within(creatures_.random));
         }
     }

@@ -54,20 +54,20 @@ inline constexpr int CREATURE_CELL = 16;
 
 struct creature_t {
     eint_t slot = -1;
-    std::uint32_t serial = 0;          // unique per server run, so a reused slot is never mistaken
-    zint_t type = NULL_ENTITY;         // entity_e
+    std::uint32_t serial = 0;   // unique per server run, so a reused slot is never mistaken
+    zint_t type = NULL_ENTITY;  // entity_e
     std::uint8_t zone = OVERWORLD;
     std::int32_t fldX = 0, fldY = 0;
-    double worldX = 0, worldY = 0;     // world tiles
-    float headX = 0, headY = 0;        // where it means to go (unit or zero)
-    float dirX = 0, dirY = 0;          // where it went last tick (0 on a blocked axis)
+    double worldX = 0, worldY = 0;  // world tiles
+    float headX = 0, headY = 0;     // where it means to go (unit or zero)
+    float dirX = 0, dirY = 0;       // where it went last tick (0 on a blocked axis)
     float speed = 0;
     std::uint16_t health = 0;
-    std::uint64_t decayCarried = 0;    // decay short of a whole health point (rules.h)
-    int despawnTicks = -1;             // ticks left to live; -1 never
-    int unseenTicks = 0;               // ticks in a row no player's window held its field
-    int wanderTicks = 0;               // ticks until it picks a new heading
-    int attackTicks = 0;               // ticks until a hostile may strike again
+    std::uint64_t decayCarried = 0;  // decay short of a whole health point (rules.h)
+    int despawnTicks = -1;           // ticks left to live; -1 never
+    int unseenTicks = 0;             // ticks in a row no player's window held its field
+    int wanderTicks = 0;             // ticks until it picks a new heading
+    int attackTicks = 0;             // ticks until a hostile may strike again
     // Sheep: wool grown, and the milliseconds until it has grown back.
     bool woolGrown = false;
     std::uint64_t woolMillis = 0;
@@ -75,10 +75,10 @@ struct creature_t {
     eint_t bossSlot = -1;
     std::uint32_t bossSerial = 0;
     // Bookkeeping.
-    bool alive = true;                 // false once dead or despawned; gone at the end of the tick
-    bool changed = false;              // send its entity at the end of the tick
+    bool alive = true;     // false once dead or despawned; gone at the end of the tick
+    bool changed = false;  // send its entity at the end of the tick
     int ticksSinceUpdate = 0;
-    std::int64_t cellX = 0, cellY = 0; // the grid cell it is filed under
+    std::int64_t cellX = 0, cellY = 0;  // the grid cell it is filed under
 };
 
 struct creature_cell_key {
