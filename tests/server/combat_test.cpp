@@ -307,6 +307,7 @@ TEST(CombatGame, CreatureShotsHitPlayersInLine) {
         std::uint16_t aliceHealth, bobHealth;
         int endTick;  // the tick in which the flame ends (0: computed from the first contact)
     };
+    buildCatalogueOnce();  // the expected ticks read the entity types before any server exists
     const double startY = ALICE_Y + 3;
     const int first = hitTick(FLAME, startY - ALICE_Y), second = hitTick(FLAME, startY - BOB_Y);
     const int lifetime = static_cast<int>(std::lround(entityType[FLAME].despawnTM * 50));

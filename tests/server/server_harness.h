@@ -43,6 +43,11 @@ inline void registerKey(const std::string& dir, const std::string& fileName, con
     ASSERT_TRUE(zven::writeFileAtomically(dir + "/" + fileName, key.data(), key.size(), S_IRUSR | S_IWUSR));
 }
 
+// How long a login step waits for the server's answer. The answer normally comes within a
+// millisecond; the bound only matters on a machine busy with other test processes, where a short
+// one made logins fail now and then.
+inline constexpr int LOGIN_WAIT_MS = 3000;
+
 class Harness {
 public:
     // serverAddress: a loopback address of the test's own; the server listens on it, port 38652.
@@ -88,11 +93,11 @@ public:
     zven::bot::login_e login(BotClient& bot, const char* name, const std::array<std::uint8_t, 16>& key) {
         if (!bot.sendRequest(name)) return zven::bot::LOGIN_SOCKET;
         pump();
-        auto challenge = bot.receiveRaw(300);
+        auto challenge = bot.receiveRaw(LOGIN_WAIT_MS);
         if (!challenge) return zven::bot::LOGIN_NO_CHALLENGE;
         if (!bot.sendResponse(*challenge, key.data())) return zven::bot::LOGIN_SOCKET;
         pump();
-        auto reply = bot.receiveRaw(300);
+        auto reply = bot.receiveRaw(LOGIN_WAIT_MS);
         if (!reply) return zven::bot::LOGIN_NO_REPLY;
         // Hand the reply to the bot's own login state through a second, local decode.
         zven::truncated_entity_pk self{};
