@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "bridge/block_catalogue.h"
+#include "client_gate.h"
 #include "rules.h"
 #include "server.h"
 
@@ -40,12 +41,19 @@ int secondsToTicks(float seconds) {
 }
 
 // Types that spawn on their own, in the order a spawn round considers them.
-constexpr zint_t SPAWNING_TYPES[] = {SHALLAND_SNAIL, KOBATINE_SNAIL, ARCTIC_SNAIL, SHEEP,         KOBATINE_BUG,
-                                     SCORPION,       CALCIUM_WEAVER, DESERT_SPIRIT, GOLDEN_KNIGHT, VOENIX,
-                                     WISP_COLLECTIBLE};
+constexpr zint_t SPAWNING_TYPES[] = {SHALLAND_SNAIL, KOBATINE_SNAIL, ARCTIC_SNAIL,  SHEEP,  KOBATINE_BUG,    SCORPION,
+                                     CALCIUM_WEAVER, DESERT_SPIRIT,  GOLDEN_KNIGHT, VOENIX, WISP_COLLECTIBLE};
 
 // Chance that one sampled tile where something lives gets a creature.
 constexpr double SPAWN_CHANCE = 0.25;
+
+// Creatures that shoot: a calcium weaver what the weaver bow shoots, the Voenix what Feur shoots.
+struct shooter_st {
+    zint_t type;
+    std::uint8_t role;
+    zint_t artifact;
+};
+constexpr shooter_st SHOOTERS[] = {{CALCIUM_WEAVER, WARRIOR, WEAVER_BOW}, {VOENIX, WARRIOR, FEUR}};
 
 }  // namespace
 
@@ -84,6 +92,16 @@ bool livesIn(zint_t type, std::uint8_t zone, zint_t biome) noexcept {
         }
     }
     return false;
+}
+
+const shootProj_st* shotOf(zint_t type) noexcept {
+    for (const shooter_st& s : SHOOTERS)
+        if (s.type == type && validArtifact(s.role, s.artifact)) {
+            const shootProj_st& shot = artifact[s.role][s.artifact].primary.sub.shoot;
+            return shot.represent < MAX_ENTITY_TYPE && entityType[shot.represent].pool == &ProjectilePool ? &shot
+                                                                                                          : nullptr;
+        }
+    return nullptr;
 }
 
 bool isHostile(zint_t type) noexcept {
@@ -426,6 +444,21 @@ void Server::moveCreature(creature_t& c, double dt) {
     fileCreature(c);
 }
 
+session_t* Server::nearestPlayer(const creature_t& c, double radius) {
+    session_t* nearest = nullptr;
+    double best = radius * radius;
+    for (auto& s : sessions_) {
+        if (s->closed || s->zone != c.zone || s->health == 0) continue;
+        const double dx = s->worldX - c.worldX, dy = s->worldY - c.worldY;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 <= best) {
+            best = d2;
+            nearest = s.get();
+        }
+    }
+    return nearest;
+}
+
 void Server::behave(creature_t& c, double dt) {
     const entity_st& t = entityType[c.type];
     static constexpr float D = 0.70710678f;
@@ -472,25 +505,13 @@ void Server::behave(creature_t& c, double dt) {
     }
     if (isHostile(c.type)) {
         if (c.attackTicks > 0) --c.attackTicks;
-        session_t* target = nullptr;
-        double best = CHASE_RADIUS * CHASE_RADIUS;
-        for (auto& s : sessions_) {
-            if (s->closed || s->zone != c.zone || s->health == 0) continue;
-            const double dx = s->worldX - c.worldX, dy = s->worldY - c.worldY;
-            const double d2 = dx * dx + dy * dy;
-            if (d2 <= best) {
-                best = d2;
-                target = s.get();
-            }
-        }
+        session_t* target = nearestPlayer(c, CHASE_RADIUS);
         if (target != nullptr) {
             const double reach = attackReach(c.type);
-            const double distance = std::sqrt(best);
+            const double distance = std::hypot(target->worldX - c.worldX, target->worldY - c.worldY);
             // Close in to half the reach, so a player stepping back is still within it.
-            if (distance > reach * 0.5)
-                headFor(target->worldX, target->worldY);
-            else
-                c.headX = c.headY = 0;
+            if (distance > reach * 0.5) headFor(target->worldX, target->worldY);
+            else c.headX = c.headY = 0;
             if (distance <= reach && c.attackTicks == 0) {
                 c.attackTicks = secondsToTicks(ATTACK_INTERVAL_SECONDS);
                 const hostile_st& attack = t.sub.Hostile;
@@ -498,6 +519,25 @@ void Server::behave(creature_t& c, double dt) {
                 // The effect only on a player who lived through the blow: a death clears his effects.
                 if (!hurtPlayer(*target, attack.decay, ATTACK_DAMAGE) && attack.effect < MAX_EFFECT)
                     inflictEffect(victim, attack.effect, attack.duration);
+            }
+            c.wanderTicks = 0;
+            return;
+        }
+    }
+    if (const shootProj_st* shot = shotOf(c.type)) {
+        if (c.attackTicks > 0) --c.attackTicks;
+        session_t* target = nearestPlayer(c, CHASE_RADIUS);
+        if (target != nullptr) {
+            const double dx = target->worldX - c.worldX, dy = target->worldY - c.worldY;
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            // It keeps its distance and shoots; further away it comes closer first.
+            if (distance > SHOOT_DISTANCE) headFor(target->worldX, target->worldY);
+            else c.headX = c.headY = 0;
+            if (c.attackTicks == 0 && distance > 1e-6) {
+                c.attackTicks = secondsToTicks(SHOOT_INTERVAL_SECONDS);
+                launchProjectile(shot->represent, c.zone, c.worldX, c.worldY, static_cast<float>(dx / distance),
+                                 static_cast<float>(dy / distance), shot->decay, shot->pierce, shot->effect,
+                                 shot->effectTM, c.slot, false);
             }
             c.wanderTicks = 0;
             return;
@@ -577,7 +617,8 @@ void Server::spawnRound() {
             }
             if (count == 0) continue;
             std::uniform_int_distribution<std::size_t> pick(0, count - 1);
-            spawnCreature(fitting[pick(creatures_.random)], s->zone, static_cast<double>(tx) + within(creatures_.random),
+            spawnCreature(fitting[pick(creatures_.random)], s->zone,
+                          static_cast<double>(tx) + within(creatures_.random),
                           static_cast<double>(ty) + within(creatures_.random));
         }
     }

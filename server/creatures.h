@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bridge/artifact_catalogue.h"
 #include "bridge/entity_catalogue.h"
 #include "bridge/zven_types.h"
 #include "world.h"
@@ -31,6 +32,10 @@ inline constexpr int UNSEEN_SECONDS = 60;
 inline constexpr double CHASE_RADIUS = 16.0;
 // Seconds between two attacks of one hostile.
 inline constexpr float ATTACK_INTERVAL_SECONDS = 1.5f;
+// A creature that shoots (calcium weaver, Voenix) shoots this often at the nearest player within
+// CHASE_RADIUS, closing in to this distance (tiles) first.
+inline constexpr float SHOOT_INTERVAL_SECONDS = 2.0f;
+inline constexpr double SHOOT_DISTANCE = 6.0;
 // Seconds a sheep's wool takes to grow back after shearing.
 inline constexpr float WOOL_REGROW_SECONDS = 120.0f;
 // A lava stray keeps within this many tiles of its boss; further away it walks back.
@@ -49,20 +54,20 @@ inline constexpr int CREATURE_CELL = 16;
 
 struct creature_t {
     eint_t slot = -1;
-    std::uint32_t serial = 0;          // unique per server run, so a reused slot is never mistaken
-    zint_t type = NULL_ENTITY;         // entity_e
+    std::uint32_t serial = 0;   // unique per server run, so a reused slot is never mistaken
+    zint_t type = NULL_ENTITY;  // entity_e
     std::uint8_t zone = OVERWORLD;
     std::int32_t fldX = 0, fldY = 0;
-    double worldX = 0, worldY = 0;     // world tiles
-    float headX = 0, headY = 0;        // where it means to go (unit or zero)
-    float dirX = 0, dirY = 0;          // where it went last tick (0 on a blocked axis)
+    double worldX = 0, worldY = 0;  // world tiles
+    float headX = 0, headY = 0;     // where it means to go (unit or zero)
+    float dirX = 0, dirY = 0;       // where it went last tick (0 on a blocked axis)
     float speed = 0;
     std::uint16_t health = 0;
-    std::uint64_t decayCarried = 0;    // decay short of a whole health point (rules.h)
-    int despawnTicks = -1;             // ticks left to live; -1 never
-    int unseenTicks = 0;               // ticks in a row no player's window held its field
-    int wanderTicks = 0;               // ticks until it picks a new heading
-    int attackTicks = 0;               // ticks until a hostile may strike again
+    std::uint64_t decayCarried = 0;  // decay short of a whole health point (rules.h)
+    int despawnTicks = -1;           // ticks left to live; -1 never
+    int unseenTicks = 0;             // ticks in a row no player's window held its field
+    int wanderTicks = 0;             // ticks until it picks a new heading
+    int attackTicks = 0;             // ticks until a hostile may strike again
     // Sheep: wool grown, and the milliseconds until it has grown back.
     bool woolGrown = false;
     std::uint64_t woolMillis = 0;
@@ -70,10 +75,10 @@ struct creature_t {
     eint_t bossSlot = -1;
     std::uint32_t bossSerial = 0;
     // Bookkeeping.
-    bool alive = true;                 // false once dead or despawned; gone at the end of the tick
-    bool changed = false;              // send its entity at the end of the tick
+    bool alive = true;     // false once dead or despawned; gone at the end of the tick
+    bool changed = false;  // send its entity at the end of the tick
     int ticksSinceUpdate = 0;
-    std::int64_t cellX = 0, cellY = 0; // the grid cell it is filed under
+    std::int64_t cellX = 0, cellY = 0;  // the grid cell it is filed under
 };
 
 struct creature_cell_key {
@@ -128,6 +133,10 @@ double attackReach(zint_t type) noexcept;
 
 // The type attacks players (it has hostile data with a decay).
 bool isHostile(zint_t type) noexcept;
+
+// What a creature of `type` shoots at players (the shoot data of the artifact whose shot it shares:
+// the weaver bow's for the calcium weaver, Feur's for the Voenix), or null for a type that does not.
+const shootProj_st* shotOf(zint_t type) noexcept;
 
 // The tile takes a walking creature of type `type`: a wall a player walks through and a floor that
 // is neither missing nor fluid; a noClip type goes anywhere.

@@ -294,6 +294,7 @@ private:
     // Creatures (creatures.cpp).
     void stepCreatures(double dt);
     void spawnRound();
+    session_t* nearestPlayer(const creature_t& c, double radius);
     void behave(creature_t& c, double dt);
     void moveCreature(creature_t& c, double dt);
     bool creatureMayStep(const creature_t& c, std::int64_t tileX, std::int64_t tileY);

@@ -530,6 +530,52 @@ TEST(Creatures, HostileAttacks) {
     }
 }
 
+TEST(Creatures, ShootersShootAtPlayers) {
+    struct Case {
+        const char* what;
+        zint_t type;
+        double distance;          // tiles east of alice
+        zint_t projectile;        // what flies after the first tick, NULL_ENTITY for nothing
+        std::uint16_t health;     // alice's health after 20 ticks
+        std::uint64_t carried;    // and the decay she carries short of a point
+        int effect;               // the shot carries it (the hit inflicts it)
+        float effectSeconds;
+    };
+    const Case cases[] = {
+        {"a weaver shoots the weaver bow's arrow", CALCIUM_WEAVER, 10.0, WEAVER_ARROW, 5, 9, NO_EFFECT, 0},
+        {"the Voenix shoots Feur's burning arrow", VOENIX, 10.0, LAVA_ARROW, 3, 1, BURNING, 5},
+        {"a weaver beyond its notice", CALCIUM_WEAVER, 20.0, NULL_ENTITY, 5, 0, NO_EFFECT, 0},
+    };
+    int index = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Quiet t(++index);
+        t.begin();
+        if (HasFatalFailure()) return;
+        paint(t.h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 24, SHALLAND_FLATGRASS, NO_WALL);
+        const eint_t shooter = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + c.distance, ALICE_Y);
+        ASSERT_GE(shooter, 0);
+        t.h.ticks(1);
+        std::vector<const server::projectile_t*> flying;
+        for (int slot = 0; slot < MAX_ENTITY; ++slot)
+            if (const server::projectile_t* p = t.srv().projectileAt(static_cast<eint_t>(slot))) flying.push_back(p);
+        if (c.projectile == NULL_ENTITY) {
+            EXPECT_TRUE(flying.empty());
+        } else {
+            ASSERT_EQ(flying.size(), 1u);
+            EXPECT_EQ(flying[0]->type, c.projectile);
+            EXPECT_EQ(flying[0]->shooter, shooter);
+            EXPECT_FALSE(flying[0]->fromPlayer) << "a creature's shot hits players";
+            EXPECT_NEAR(flying[0]->dirX, -1.0f, 1e-3f) << "straight at alice";
+            EXPECT_EQ(flying[0]->effect, c.effect);
+            EXPECT_FLOAT_EQ(flying[0]->effectSeconds, c.effectSeconds);
+        }
+        t.h.ticks(19);
+        EXPECT_EQ(t.alice().health, c.health);
+        EXPECT_EQ(t.alice().decayCarried, c.carried);
+    }
+}
+
 TEST(Creatures, WanderingWallsAndSpeed) {
     struct Case {
         const char* what;
