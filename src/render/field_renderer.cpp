@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 #include "bridge/frame_clock.h"
@@ -37,6 +38,30 @@ float tileX(int lcl, int block) { return 4.0f * static_cast<float>(lcl) - 6.0f +
 // The quads whose flags a refresh pass took, kept between the copy under the lock and the uploads.
 std::size_t pendingBlocks[FIELD_QUADS];
 std::size_t pendingLights[FIELD_QUADS];
+
+// Draws the quads of the tiles in `r` from the bound field mesh. Quads run row by row from the top
+// row down, each row from its right end: whole rows are one index range, part rows one range each.
+void drawTiles(const tile_rect_t& r) {
+    if (r.empty()) return;
+    constexpr std::size_t INDICES_PER_QUAD = 6, BYTES_PER_QUAD = INDICES_PER_QUAD * sizeof(GLuint);
+    if (r.x0 == 0 && r.x1 == FIELD_SIZE) {
+        const std::size_t first = quadOf(FIELD_SIZE - 1, r.y1 - 1);
+        const std::size_t quads = static_cast<std::size_t>(r.y1 - r.y0) * FIELD_SIZE;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * INDICES_PER_QUAD), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(first * BYTES_PER_QUAD));
+    } else {
+        static GLsizei counts[FIELD_SIZE];
+        static const void* offsets[FIELD_SIZE];
+        const GLsizei count = static_cast<GLsizei>(static_cast<std::size_t>(r.x1 - r.x0) * INDICES_PER_QUAD);
+        GLsizei rows = 0;
+        for (int blockY = r.y1 - 1; blockY >= r.y0; --blockY, ++rows) {
+            counts[rows] = count;
+            offsets[rows] = reinterpret_cast<const void*>(quadOf(r.x1 - 1, blockY) * BYTES_PER_QUAD);
+        }
+        glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, offsets, rows);
+    }
+    ++drawCalls;
+}
 
 }  // namespace
 
@@ -167,7 +192,7 @@ void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, i
     }
 }
 
-void renderField(int lclX, int lclY, int layerIQ) {
+void renderField(int lclX, int lclY, int layerIQ, const tile_rect_t& draw) {
     glBindVertexArray(fieldVA[lclX][lclY][layerIQ]);
     glBindBuffer(GL_ARRAY_BUFFER, fieldVB[lclX][lclY][layerIQ]);
     float* mesh = fieldBF[lclX][lclY][layerIQ];
@@ -241,14 +266,33 @@ void renderField(int lclX, int lclY, int layerIQ) {
         ++fieldStats.wholeLightBuilds;
     }
 
-    if (lclY == 1)
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(INDEX_COUNT), GL_UNSIGNED_INT, nullptr);
-    else if (lclY == 0)
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(PARTIAL_FIELD_INDICES), GL_UNSIGNED_INT, nullptr);
-    else
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(PARTIAL_FIELD_INDICES), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(UPPER_FIELD_INDEX_BYTES));
-    ++drawCalls;
+    drawTiles(draw);
+}
+
+void renderField(int lclX, int lclY, int layerIQ) { renderField(lclX, lclY, layerIQ, fixedRows(lclY)); }
+
+tile_rect_t fixedRows(int lclY) {
+    if (lclY == 1) return {0, 0, FIELD_SIZE, FIELD_SIZE};
+    const int rows = static_cast<int>(PARTIAL_FIELD_INDICES / 6 / FIELD_SIZE);
+    if (lclY == 0) return {0, FIELD_SIZE - rows, FIELD_SIZE, FIELD_SIZE};
+    return {0, 0, FIELD_SIZE, rows};
+}
+
+tile_rect_t visibleTiles(int lclX, int lclY, float px, float py) {
+    // Tile b of the field lies b + FIELD_SIZE * (lcl - 1) - p tiles from the player; it can show if
+    // that square, widened by the margin, overlaps the view.
+    auto span = [](int lcl, float p, int& lo, int& hi) {
+        const float reach = static_cast<float>(VIEW_HALF_TILES + VIEW_MARGIN_TILES);
+        const float base = p - static_cast<float>(FIELD_SIZE * (lcl - 1));
+        // Clamped as floats before the conversion: fmax/fmin also turn a NaN into 0.
+        const float size = static_cast<float>(FIELD_SIZE);
+        lo = static_cast<int>(std::fmin(std::fmax(std::floor(base - reach), 0.0f), size));
+        hi = static_cast<int>(std::fmin(std::fmax(std::ceil(base + reach), 0.0f), size));
+    };
+    tile_rect_t r{};
+    span(lclX, px, r.x0, r.x1);
+    span(lclY, py, r.y0, r.y1);
+    return r;
 }
 
 void fieldPassOrder(float px, float py, field_slot_t out[4]) {
@@ -279,9 +323,11 @@ void renderFieldPass() {
     field_slot_t order[4];
     fieldPassOrder(px, py, order);
     glBindTexture(GL_TEXTURE_2D, floorTex[frame]);
-    for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 0);
+    tile_rect_t visible[4];
+    for (int i = 0; i < 4; ++i) visible[i] = visibleTiles(order[i].lclX, order[i].lclY, px, py);
+    for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 0, visible[i]);
     glBindTexture(GL_TEXTURE_2D, wallTex[frame]);
-    for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 1);
+    for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 1, visible[i]);
     if (blockUpdate > BLOCK_UPDATE_INTERVAL) blockUpdate = 0.0f;
 }
 

@@ -33,11 +33,35 @@ inline constexpr float BLOCK_UPDATE_INTERVAL = 0.04f;
 // Seconds of frame time since single blocks and tiles were last refreshed.
 extern float blockUpdate;
 
-// Index counts and byte offsets of the draws: the centre row of fields draws all 16384 quads, the
-// field below its top 32 rows (quads 0..4095), the field above its bottom 32 rows (quads
-// 12288..16383).
+// Index counts and byte offsets of the rows a field can show wherever the player stands in the
+// centre field: the centre row of fields all 16384 quads, the field below its top 32 rows (quads
+// 0..4095), the field above its bottom 32 rows (quads 12288..16383).
 inline constexpr std::size_t PARTIAL_FIELD_INDICES = 24576;
 inline constexpr std::size_t UPPER_FIELD_INDEX_BYTES = 294912;
+
+// Half the view in tiles: the square viewport spans -1..1 and one tile is zBlock (1/32) wide.
+inline constexpr int VIEW_HALF_TILES = 32;
+
+// Tiles drawn beyond each edge of the view, so a block anchored off screen whose image overhangs
+// its tile into the view is still drawn. A block of N cells reaches at most N - 1 tiles beyond its
+// own tile (up for tall blocks, half that sideways, half that down for a zone portal); the
+// catalogue's largest block is 4 cells.
+inline constexpr int VIEW_MARGIN_TILES = 4;
+
+// A rectangle of tiles of one field, [x0, x1) x [y0, y1) in field tile coordinates (0..128);
+// empty when x0 >= x1 or y0 >= y1.
+struct tile_rect_t {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The tiles of window field (lclX, lclY) that can be on screen for a player at (px, py) in the
+// centre field: the view plus VIEW_MARGIN_TILES on each side, clamped to the field.
+tile_rect_t visibleTiles(int lclX, int lclY, float px, float py);
+
+// The rows a field can show wherever the player stands in the centre field (see
+// PARTIAL_FIELD_INDICES): the whole centre row of fields, 32 rows of the fields above and below.
+tile_rect_t fixedRows(int lclY);
 
 // Writes the quad of block `b` (positions at 8q, texture coordinates at FIELD_TEX_FLOAT + 8q) for
 // the tile whose one-tile square has its lower-left corner at (posX, posY) in mesh units.
@@ -68,7 +92,10 @@ void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, i
 // Serves the flags of one mesh, uploads what changed and draws it. A section uploaded whole has
 // its CPU pages released (releaseMeshPages) right after. Expects the Field program in use
 // with its matrix set and the layer's atlas bound; leaves that mesh's vertex array and buffer
-// bound. Takes worldMutex while it reads the world.
+// bound. Takes worldMutex while it reads the world. Only the quads of the tiles in `draw` are
+// drawn (one draw call: a single index range when whole rows are drawn, one range per row
+// otherwise); the three-argument form draws fixedRows(lclY).
+void renderField(int lclX, int lclY, int layerIQ, const tile_rect_t& draw);
 void renderField(int lclX, int lclY, int layerIQ);
 
 // The four fields drawn for a player at (px, py) in the centre field, in drawing order: the centre
@@ -79,7 +106,8 @@ struct field_slot_t {
 void fieldPassOrder(float px, float py, field_slot_t out[4]);
 
 // The field pass of the in-game frame: Field program and matrix, the atlas frame of this frame,
-// blockUpdate, the floor layer and then the wall layer of the four fields, the throttle reset.
+// blockUpdate, the floor layer and then the wall layer of the four fields (each only its
+// visibleTiles), the throttle reset.
 // Reads the own entity's position under worldMutex; call it without the lock.
 void renderFieldPass();
 

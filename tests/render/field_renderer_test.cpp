@@ -391,6 +391,111 @@ TEST_F(FieldRenderer, FieldsAboveAndBelowDrawOnlyTheRowsNextToTheCentre) {
     for (const Case& c : cases) EXPECT_EQ(at(0.5f, c.meshY), c.colour) << c.where;
 }
 
+TEST_F(FieldRenderer, VisibleTilesAreTheViewAndItsMargin) {
+    struct Case {
+        int lclX, lclY;
+        float px, py;
+        tile_rect_t want;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {1, 1, 64.0f, 64.0f, {28, 28, 100, 100}},    // 32 tiles either way plus the margin of 4
+        {1, 1, 63.5f, 20.25f, {27, 0, 100, 57}},     // cut at the field's lower edge
+        {0, 1, 10.0f, 100.0f, {102, 64, 128, 128}},  // the left neighbour: its right columns only
+        {1, 2, 10.0f, 100.0f, {0, 0, 46, 8}},        // the field above: its lowest rows only
+        {0, 2, 10.0f, 100.0f, {102, 0, 128, 8}},
+        {1, 0, 63.5f, 20.25f, {27, 112, 100, 128}},  // the field below: its top rows
+        {2, 1, 64.0f, 64.0f, {0, 28, 0, 100}},       // too far right to show anything
+    };
+    for (const Case& c : cases) {
+        const tile_rect_t got = visibleTiles(c.lclX, c.lclY, c.px, c.py);
+        SCOPED_TRACE(testing::Message() << "field (" << c.lclX << ", " << c.lclY << ") from " << c.px << ", " << c.py
+                                        << ": got " << got.x0 << ".." << got.x1 << " x " << got.y0 << ".." << got.y1);
+        EXPECT_EQ(got.x0, c.want.x0);
+        EXPECT_EQ(got.x1, c.want.x1);
+        EXPECT_EQ(got.y0, c.want.y0);
+        EXPECT_EQ(got.y1, c.want.y1);
+    }
+    EXPECT_TRUE(visibleTiles(2, 1, 64.0f, 64.0f).empty());
+    EXPECT_FALSE(visibleTiles(1, 1, 64.0f, 64.0f).empty());
+    EXPECT_TRUE(visibleTiles(1, 1, nan, 64.0f).empty()) << "no position, nothing drawn";
+}
+
+TEST_F(FieldRenderer, TilesOutsideTheDrawRectangleAreNotDrawn) {
+    // Seen from far away (the whole 3 x 3 mesh fills the view), the centre field all red, drawn
+    // through rectangles of whole rows (one index range) and of part rows (one range per row).
+    fillFloor(1, 1, PLAIN);
+    raiseWhole();
+    auto at = [](int bx, int by) {
+        return test::pixelAtScreen((-2.0f + (static_cast<float>(bx) + 0.5f) / 32.0f) / 6.0f,
+                                   (-2.0f + (static_cast<float>(by) + 0.5f) / 32.0f) / 6.0f);
+    };
+    const tile_rect_t rects[] = {{0, 40, 128, 90}, {10, 20, 50, 70}, {0, 0, 1, 128}, {127, 127, 128, 128}, {5, 5, 5, 9}};
+    for (const tile_rect_t& r : rects) {
+        SCOPED_TRACE(testing::Message() << "tiles " << r.x0 << ".." << r.x1 << " x " << r.y0 << ".." << r.y1);
+        test::useTarget(SIDE, CLEAR);
+        glUseProgram(fieldPS);
+        mat3 far;
+        glm_mat3_identity(far);
+        vec2 scale = {1.0f / 6.0f, 1.0f / 6.0f};
+        glm_scale2d(far, scale);
+        glUniformMatrix3fv(matrixFLD, 1, GL_FALSE, far[0]);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        const std::int32_t before = drawCalls;
+        renderField(1, 1, 0, r);
+        EXPECT_EQ(drawCalls - before, r.empty() ? 0 : 1) << "draw calls";
+        int drawn = 0, wrong = 0;
+        for (int bx = 0; bx < FIELD_SIZE; ++bx)
+            for (int by = 0; by < FIELD_SIZE; ++by) {
+                const bool inside = bx >= r.x0 && bx < r.x1 && by >= r.y0 && by < r.y1;
+                const Rgba got = at(bx, by);
+                drawn += got == RED ? 1 : 0;
+                if (got != (inside ? RED : CLEAR) && ++wrong <= 5)
+                    ADD_FAILURE() << "tile (" << bx << ", " << by << ") " << toString(got);
+            }
+        EXPECT_EQ(drawn, r.empty() ? 0 : (r.x1 - r.x0) * (r.y1 - r.y0));
+    }
+}
+
+TEST_F(FieldRenderer, TheWholeViewIsDrawnAndOverhangsReachInFromOffScreen) {
+    // Every window field floored red: the view is red wherever the player stands.
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) fillFloor(x, y, PLAIN);
+    // Walls anchored just outside the view of a player at (64, 64), whose images reach into it: a
+    // tall block two rows below, a portal one row above, a tall block one column to the right.
+    // (Walls, because the floor tiles drawn after a floor block would cover its overhang.)
+    defineBlock(1, TALL, 4, 0, 2, 3);
+    defineBlock(1, PORTAL, 6, 0, 2, 2, 0, ZONE_PORTAL);
+    for (int f = 0; f < 4; ++f) wallTex[f] = atlas;
+    local[1][1].block[64][30][1] = TALL;
+    local[1][1].block[64][96][1] = PORTAL;
+    local[1][1].block[96][70][1] = TALL;
+    raiseWhole();
+    const float places[][2] = {{0.25f, 0.25f}, {127.75f, 3.5f}, {100.5f, 127.9f}, {64.0f, 64.0f}, {31.9f, 96.1f}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << "player at " << place[0] << ", " << place[1]);
+        entityDF.posX = place[0];
+        entityDF.posY = place[1];
+        frame(0.0f);
+        int unpainted = 0;
+        for (const Rgba& c : test::readTarget()) unpainted += c == CLEAR ? 1 : 0;
+        EXPECT_EQ(unpainted, 0);
+    }
+    entityDF.posX = 64.0f;
+    entityDF.posY = 64.0f;
+    frame(0.0f);
+    struct Case {
+        float tileX, tileY;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0.5f, -31.8f, "the top of the tall block two rows below the view"},
+        {0.5f, 31.8f, "the lower half row of the portal above the view"},
+        {31.8f, 7.5f, "the left half column of the tall block right of the view"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pixelAtTile(c.tileX, c.tileY), YELLOW) << c.what;
+}
+
 TEST_F(FieldRenderer, AtlasFrameFollowsTheFrameStartTime) {
     const Rgba frames[4] = {RED, GREEN, BLUE, WHITE};
     GLuint textures[4];

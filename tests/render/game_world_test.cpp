@@ -7,6 +7,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include <cglm/cglm.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -184,6 +186,49 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
 
     // The own player stands at the centre of the picture, lit, over its floor.
     EXPECT_NE(test::pixelAtTile(0.0f, 0.0f), test::pixelAtTile(-20.0f, 0.0f));
+
+    // The field pass draws only the tiles that can be on screen; that must change no pixel against
+    // drawing every tile of the four fields, wherever the player stands (the forest's tall trees
+    // and the portals overhang their tiles).
+    for (int layer = 0; layer < 2; ++layer)
+        for (zint_t id = 0; id < MAX_BLOCK_ID - 1; ++id) {
+            const block_st& b = block[layer][id];
+            const long cells = std::lround(std::max(b.sizeX, b.sizeY) / blockT);
+            EXPECT_LE(cells - 1, VIEW_MARGIN_TILES) << "block " << id << " of layer " << layer << " reaches past the margin";
+        }
+    const float places[][2] = {{64.0f, 64.0f}, {70.3f, 40.7f}, {3.2f, 125.6f}, {127.9f, 0.1f}, {33.0f, 95.0f}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << "player at " << place[0] << ", " << place[1]);
+        self.posX = place[0];
+        self.posY = place[1];
+        test::useTarget(SIDE, {0, 0, 0, 0});
+        renderFieldPass();
+        const std::vector<Rgba> culled = test::readTarget();
+
+        test::useTarget(SIDE, {0, 0, 0, 0});
+        glUseProgram(fieldPS);
+        vec2 shift = {2.0f - place[0] / 32.0f, 2.0f - place[1] / 32.0f};
+        glm_mat3_copy(matrix, motion);
+        glm_translate2d(motion, shift);
+        glUniformMatrix3fv(matrixFLD, 1, GL_FALSE, motion[0]);
+        field_slot_t order[4];
+        fieldPassOrder(place[0], place[1], order);
+        glBindTexture(GL_TEXTURE_2D, floorTex[0]);
+        const tile_rect_t all{0, 0, FIELD_SIZE, FIELD_SIZE};
+        for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 0, all);
+        glBindTexture(GL_TEXTURE_2D, wallTex[0]);
+        for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 1, all);
+        const std::vector<Rgba> whole = test::readTarget();
+
+        ASSERT_EQ(culled.size(), whole.size());
+        std::size_t differ = 0, blank = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            differ += culled[i] == whole[i] ? 0 : 1;
+            blank += whole[i].a == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0u) << "pixels that differ from drawing every tile";
+        EXPECT_EQ(blank, 0u) << "the view is not covered";
+    }
 }
 
 }  // namespace
