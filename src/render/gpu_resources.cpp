@@ -19,6 +19,7 @@
 #include <cglm/cglm.h>
 #include <stb/stb_image.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -368,6 +369,9 @@ void resetSprite() {
 
 namespace {
 
+// Free heap glibc keeps rather than returning it to the system (see prepareGpuResources).
+constexpr int KEPT_FREE_HEAP_BYTES = 64 << 20;
+
 void progress(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
@@ -376,6 +380,12 @@ void progress(const char* line) {
 }  // namespace
 
 void prepareGpuResources() {
+    // The software GL driver frees and reallocates several megabytes of vertex and bin memory every
+    // frame. With glibc's default trim threshold the top of the heap is handed back to the system
+    // and faulted in again each frame (about a tenth of the game's CPU); keeping up to 64 MiB of
+    // free heap costs no resident memory once the frames' working set is reached.
+    mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP_BYTES);
+
     progress("> Preparing Index Data");
     fillVertices(mainBF, 0, 0.0f, 0.0f, 1.0f, 1.0f);
     fillVertices(mainBF, 8, 0.0f, 0.0f, 1.0f, 1.0f);
