@@ -21,7 +21,7 @@ results=$build/results
 reps=${ZVEN_BENCH_REPS:-5}
 runs=${ZVEN_BENCH_RUNS:-10}
 core=${ZVEN_BENCH_CORE:-$(($(nproc) - 1))}
-programs=(worldgen_bench lighting_bench net_bench world_step_bench server_bench render_bench)
+programs=(worldgen_bench lighting_bench net_bench packet_bench world_step_bench server_bench combat_bench effects_bench render_bench)
 
 # Build output goes to standard error: standard output is the table.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVEN_BENCH=ON -DZVEN_TESTS=OFF >&2
@@ -123,6 +123,15 @@ row("world step with events", median("world_step_bench", "BM_worldStepWithEvents
 tick = median("server_bench", "BM_tick64Walking", "median_us")  # wall, per tick
 row("server tick, 64 walking bots (median)", None if tick is None else tick / 1000.0, "ms", 2.0)
 row("server peak RSS", median("server_bench", "BM_tick64Walking", "rss_MB"), "MB", 200.0, "%.1f")
+tick = median("server_bench", "BM_tick64MiningAmongCreatures", "median_us")
+row("server tick, 64 mining bots among 1000 creatures (median, wall)", None if tick is None else tick / 1000.0, "ms", 5.0)
+tick = median("server_bench", "BM_tick64MiningAmongCreatures", "median_cpu_us")
+row("  the same, tick thread CPU (median)", None if tick is None else tick / 1000.0, "ms", 5.0)
+tick = median("combat_bench", "BM_tick1000Projectiles", "median_us")
+row("server tick, 1000 projectiles among 64 bots (median)", None if tick is None else tick / 1000.0, "ms")
+row("effect timers, one tick, 1064 entities", median("effects_bench", "BM_stepTimers/1064"), "ms", fmt="%.4f")
+row("seal one datagram", median("packet_bench", "BM_sealGeneric"), "ms", fmt="%.5f")
+row("open one datagram", median("packet_bench", "BM_openGeneric"), "ms", fmt="%.5f")
 
 with open(os.path.join(results, "client.json")) as f:
     client = json.load(f)

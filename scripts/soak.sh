@@ -14,7 +14,10 @@
 # tick a second), its resident memory every 10 s and its growth after the first minute, lost
 # sessions, and the edits (placed and mined) found after the restart. Exits non-zero when a
 # session was lost, an edit is missing, the tick time over every tick went over budget at the 99th
-# percentile, or memory grew by more than 10 % after minute one.
+# percentile, or memory grew after minute one by more than 10 % or 4 MiB, whichever is more: the
+# store's two SQLite connections (the loop's reader and the writer thread) each keep a page cache
+# of up to 2 MiB that fills as the world file grows, and on a server of about 10 MiB that alone is
+# more than 10 %; a leak keeps growing past it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -105,8 +108,9 @@ rss_status=0
 read -r rss_minute rss_peak rss_last < <(awk '$1 >= 60 && first == "" {first = $2} $1 >= 60 && $2 > peak {peak = $2} {last = $2}
   END {print (first == "" ? 0 : first), (peak == "" ? 0 : peak), (last == "" ? 0 : last)}' "$work/rss.txt")
 echo "RSS after the first minute: $rss_minute kB; peak later: $rss_peak kB; last: $rss_last kB"
-if [ "$rss_minute" -gt 0 ] && [ "$rss_peak" -gt $((rss_minute + rss_minute / 10)) ]; then
-  echo "soak: memory grew more than 10 % after the first minute" >&2
+rss_allowance=$((rss_minute / 10 > 4096 ? rss_minute / 10 : 4096))
+if [ "$rss_minute" -gt 0 ] && [ "$rss_peak" -gt $((rss_minute + rss_allowance)) ]; then
+  echo "soak: memory grew more than $rss_allowance kB after the first minute" >&2
   rss_status=1
 fi
 echo "server ticks each minute (every tick, saving included):"

@@ -50,13 +50,28 @@ datagram_e classifyDatagram(std::size_t length) noexcept {
 
 namespace {
 
-// One whole AES-128-CBC pass without padding in a context made for this call alone.
+// The cipher, fetched once: handing the legacy EVP_aes_128_cbc() to every init makes OpenSSL look
+// the algorithm up by name on each datagram.
+const EVP_CIPHER* aes128Cbc() {
+    static EVP_CIPHER* const fetched = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    return fetched != nullptr ? fetched : EVP_aes_128_cbc();
+}
+
+// One context per thread, re-initialised with the key and IV for every pass, so the senders on
+// several threads never share one and no pass allocates.
+struct cipher_context {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~cipher_context() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+// One whole AES-128-CBC pass without padding.
 bool aesCbc(bool encrypt, const std::uint8_t* key, const std::uint8_t* iv, const std::uint8_t* in,
             std::uint8_t* out, std::size_t size) {
     if (size == 0 || size % AES_BLOCK_SZ != 0 || size > static_cast<std::size_t>(INT32_MAX)) return false;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    thread_local cipher_context context;
+    EVP_CIPHER_CTX* ctx = context.ctx;
     if (ctx == nullptr) return false;
-    bool ok = EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
+    bool ok = EVP_CipherInit_ex(ctx, aes128Cbc(), nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
               EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
     int written = 0;
     int tail = 0;
@@ -64,7 +79,6 @@ bool aesCbc(bool encrypt, const std::uint8_t* key, const std::uint8_t* iv, const
     // Whole blocks without padding: the final call must add nothing.
     if (ok) ok = EVP_CipherFinal_ex(ctx, out + written, &tail) == 1;
     if (ok) ok = static_cast<std::size_t>(written) + static_cast<std::size_t>(tail) == size;
-    EVP_CIPHER_CTX_free(ctx);
     return ok;
 }
 
@@ -90,8 +104,9 @@ bool decryptSegment(const std::uint8_t datagram[SEGMENT_PACKET_SZ], const std::u
     return decryptPayload(key, datagram, datagram + IV_SZ, payload, SEGMENT_CIPHER_SZ);
 }
 
-bool fillRandom(void* bytes, std::size_t size) noexcept {
-    auto* cursor = static_cast<unsigned char*>(bytes);
+namespace {
+
+bool kernelRandom(unsigned char* cursor, std::size_t size) noexcept {
     while (size > 0) {
         ssize_t got = getrandom(cursor, size, 0);
         if (got < 0) {
@@ -101,6 +116,31 @@ bool fillRandom(void* bytes, std::size_t size) noexcept {
         cursor += got;
         size -= static_cast<std::size_t>(got);
     }
+    return true;
+}
+
+// Kernel random bytes drawn a few kilobytes at a time: one system call per datagram was a tenth of
+// a busy server tick. Each thread has its own pool and every byte is handed out once (and wiped).
+// A process that forks must exec before it sends, or parent and child would hand out the same
+// bytes; nothing here forks without exec.
+struct random_pool {
+    unsigned char bytes[4096];
+    std::size_t used = sizeof bytes;
+};
+
+}  // namespace
+
+bool fillRandom(void* bytes, std::size_t size) noexcept {
+    auto* cursor = static_cast<unsigned char*>(bytes);
+    thread_local random_pool pool;
+    if (size > sizeof pool.bytes / 4) return kernelRandom(cursor, size);
+    if (sizeof pool.bytes - pool.used < size) {
+        if (!kernelRandom(pool.bytes, sizeof pool.bytes)) return false;
+        pool.used = 0;
+    }
+    std::memcpy(cursor, pool.bytes + pool.used, size);
+    std::memset(pool.bytes + pool.used, 0, size);
+    pool.used += size;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "support/net_test_util.h"
 #include "net/packet.h"
@@ -22,6 +23,37 @@ using namespace zven;
 using nettest::Bytes;
 
 namespace {
+
+// Random bytes for IVs and fillers come from a per-thread pool: every draw must be fresh, across
+// refills of the pool and between threads, and large requests still arrive whole.
+TEST(FillRandom, EveryDrawIsFreshAcrossRefillsAndThreads) {
+    auto draws = [](std::vector<std::array<std::uint8_t, 16>>& out, int count) {
+        for (int i = 0; i < count; ++i) {
+            std::array<std::uint8_t, 128> bytes{};
+            ASSERT_TRUE(fillRandom(bytes.data(), bytes.size()));
+            // Sixteen-byte pieces, as the IVs are: a repeated piece would be a repeated IV.
+            for (std::size_t at = 0; at < bytes.size(); at += 16) {
+                std::array<std::uint8_t, 16> piece{};
+                std::memcpy(piece.data(), bytes.data() + at, piece.size());
+                out.push_back(piece);
+            }
+        }
+    };
+    std::vector<std::array<std::uint8_t, 16>> here, there;
+    draws(here, 200);  // more than six pools' worth
+    std::thread other([&] { draws(there, 200); });
+    other.join();
+    std::set<std::array<std::uint8_t, 16>> distinct(here.begin(), here.end());
+    distinct.insert(there.begin(), there.end());
+    EXPECT_EQ(distinct.size(), here.size() + there.size());
+    EXPECT_EQ(distinct.count(std::array<std::uint8_t, 16>{}), 0u) << "a wiped piece was handed out";
+
+    std::vector<std::uint8_t> large(10000, 0);
+    ASSERT_TRUE(fillRandom(large.data(), large.size()));
+    std::size_t zeros = 0;
+    for (std::uint8_t b : large) zeros += b == 0 ? 1 : 0;
+    EXPECT_LT(zeros, 200u) << "about 39 of 10000 random bytes are zero";
+}
 
 // A receiving "server" socket on 127.0.0.1 and a client record pointing at it; the client's
 // socket is installed in sockSF for the test and removed afterwards.
