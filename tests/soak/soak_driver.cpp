@@ -10,8 +10,8 @@
 //       address); builders choose the builder artifact with message 8 and wait until it is granted.
 //       Then for SECONDS each bot walks (a key pressed and released every ~2 s), says a stream line
 //       every ~12 s, and every ~3 s a miner taps its tool on a tile near it while a builder stands
-//       and holds its artifact on a tile up to 2 away for the use time (a wall appears where the
-//       tile is free). Every 10 s one line: sessions, lost sessions, the server's tick time (the µs
+//       and holds its artifact for the use time on a tile of the pillar lattice (both world
+//       coordinates multiples of 3) up to 2 away (a wall appears where the tile is free). Every 10 s one line: sessions, lost sessions, the server's tick time (the µs
 //       value it sends each second, one sample a second) as mean / 99th percentile / max over the
 //       interval, blocks placed and mined, stream lines heard. At the end the tiles whose change a
 //       bot saw are written to EDITS_FILE (zone fldX fldY x y layer kind block; kind p for a
@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +187,7 @@ struct Bot {
     int heldDirection = -1;
     bool placing = false;
     float aimX = 0, aimY = 0;
+    double worldX = 0, worldY = 0;  // the own position as the server last sent it
     bool lost = false;
 };
 
@@ -219,6 +221,10 @@ void work(std::vector<Bot>& bots, std::size_t first, std::size_t step, clock_typ
                         // The builders' wall in the wall layer is a placement; its own viewers
                         // each count it, like the changes.
                         if (m.block.layer == 1 && m.block.block == builder.wall) ++shared.placed;
+                    } else if ((m.type == SM_ENTITY || m.type == SM_ENTITY_RELOAD) &&
+                               m.entity.slot == b.client->self().slot) {
+                        b.worldX = static_cast<double>(m.entity.fldX) * FIELD_SIZE + m.entity.posX;
+                        b.worldY = static_cast<double>(m.entity.fldY) * FIELD_SIZE + m.entity.posY;
                     } else if (m.type == 21) {
                         ++shared.streamLines;
                     } else if (m.type == 1) {
@@ -264,18 +270,31 @@ void work(std::vector<Bot>& bots, std::size_t first, std::size_t step, clock_typ
                     sent += 2;
                 } else if (b.heldDirection < 0) {
                     // A placement is broken off when the aimed tile moves: the builder stands and
-                    // holds. The tile is one up to 2 away, never the builder's own.
-                    do {
-                        b.aimX = static_cast<float>(std::uniform_int_distribution<int>(-2, 2)(random));
-                        b.aimY = static_cast<float>(std::uniform_int_distribution<int>(-2, 2)(random));
-                    } while (b.aimX == 0 && b.aimY == 0);
-                    b.client->send(writeUsage({1, b.aimX, b.aimY}));
-                    b.placing = true;
-                    b.placingUntil = now + holdFor;
-                    b.nextMove = std::max(b.nextMove, b.placingUntil);
-                    ++sent;
+                    // holds. Walls go only on a lattice of pillars (world tiles whose coordinates
+                    // are both multiples of 3), so the walls never shut anyone in and the builders
+                    // keep finding free tiles as they walk. A pillar up to 2 tiles from the tile
+                    // the builder stands on, never that tile itself.
+                    const std::int64_t atX = static_cast<std::int64_t>(std::floor(b.worldX)),
+                                       atY = static_cast<std::int64_t>(std::floor(b.worldY));
+                    std::vector<std::pair<std::int64_t, std::int64_t>> pillars;
+                    for (std::int64_t x = atX - 2; x <= atX + 2; ++x)
+                        for (std::int64_t y = atY - 2; y <= atY + 2; ++y)
+                            if (((x % 3) + 3) % 3 == 0 && ((y % 3) + 3) % 3 == 0 && (x != atX || y != atY))
+                                pillars.emplace_back(x, y);
+                    if (!pillars.empty()) {  // none when the builder stands on the only pillar in reach
+                        const auto& [tx, ty] =
+                            pillars[std::uniform_int_distribution<std::size_t>(0, pillars.size() - 1)(random)];
+                        b.aimX = static_cast<float>(static_cast<double>(tx) + 0.5 - b.worldX);
+                        b.aimY = static_cast<float>(static_cast<double>(ty) + 0.5 - b.worldY);
+                        b.client->send(writeUsage({1, b.aimX, b.aimY}));
+                        b.placing = true;
+                        b.placingUntil = now + holdFor;
+                        b.nextMove = std::max(b.nextMove, b.placingUntil);
+                        ++sent;
+                    }
                 }
                 if (!b.builder || b.placing) b.nextMine = now + ms(2000, 4000);
+                else if (b.heldDirection < 0) b.nextMine = now + ms(500, 1000);  // walk on, try again
             }
             if (now >= b.nextTalk) {
                 char line[48];
@@ -345,6 +364,8 @@ int run(const std::string& server, const std::string& firstAddress, const fs::pa
             }
         }
         const auto now = clock_type::now();
+        b.worldX = static_cast<double>(b.client->self().fldX) * FIELD_SIZE + b.client->self().posX;
+        b.worldY = static_cast<double>(b.client->self().fldY) * FIELD_SIZE + b.client->self().posY;
         b.lastHeard = now;
         b.nextMove = now + std::chrono::milliseconds(100 * (i % 20));
         b.nextMine = now + std::chrono::milliseconds(2000 + 50 * i);
