@@ -23,6 +23,8 @@
 #include "server.h"
 #include "support/bot_client.h"
 
+#include "bench_login.h"
+
 using namespace zven;
 using namespace zven::server;
 
@@ -74,23 +76,10 @@ void BM_tick1000Projectiles(benchmark::State& state) {
             auto bot = std::make_unique<bot::BotClient>("127.0.70." + std::to_string(150 + b));
             bot->setServer("127.0.69.250", options.port);
             const std::string name = "bot" + std::to_string(b);
-            const auto key = keyOf(b);
-            bot->sendRequest(name.c_str());
-            server.pollOnce(100);
-            auto challenge = bot->receiveRaw(500);
-            if (!challenge) {
-                state.SkipWithError("no challenge");
+            if (const char* failed = benchlogin::loginBot(server, *bot, name.c_str(), keyOf(b))) {
+                state.SkipWithError(failed);
                 return;
             }
-            bot->sendResponse(*challenge, key.data());
-            server.pollOnce(100);
-            auto reply = bot->receiveRaw(500);
-            truncated_entity_pk self{};
-            if (!reply || !readHandshakeReply(reply->data(), reply->size(), key.data(), self)) {
-                state.SkipWithError("login failed");
-                return;
-            }
-            bot->adopt(key.data(), self);
             bots.push_back(std::move(bot));
         }
         // Shooting points on a ring of 20 tiles around the spawn, each flame aimed across the

@@ -40,6 +40,8 @@
 #include "server.h"
 #include "support/bot_client.h"
 
+#include "bench_login.h"
+
 using namespace zven;
 using namespace zven::server;
 
@@ -124,23 +126,10 @@ void runTick64(benchmark::State& state, mode_e mode) {
             auto bot = std::make_unique<bot::BotClient>(botNet + std::to_string(10 + b));
             bot->setServer(serverAddress, options.port);
             const std::string name = "bot" + std::to_string(b);
-            const auto key = keyOf(b);
-            bot->sendRequest(name.c_str());
-            server.pollOnce(100);
-            auto challenge = bot->receiveRaw(500);
-            if (!challenge) {
-                state.SkipWithError("no challenge");
+            if (const char* failed = benchlogin::loginBot(server, *bot, name.c_str(), keyOf(b))) {
+                state.SkipWithError(failed);
                 return;
             }
-            bot->sendResponse(*challenge, key.data());
-            server.pollOnce(100);
-            auto reply = bot->receiveRaw(500);
-            truncated_entity_pk self{};
-            if (!reply || !readHandshakeReply(reply->data(), reply->size(), key.data(), self)) {
-                state.SkipWithError("login failed");
-                return;
-            }
-            bot->adopt(key.data(), self);
             bots.push_back(std::move(bot));
         }
         // Eight headings: the four axes and the four diagonals.
