@@ -238,23 +238,25 @@ TEST(Transparency, FieldProgramDropsTexelsWithAlphaZeroAndDarkensNegativeLight) 
     const GLuint pair = textureFrom(2, 1, {{255, 255, 255, 0}, WHITE});
     // Field (1, 1) spans -2..2 and so covers the whole view. Tiles left of x = 0 show the
     // transparent texel, the others the opaque one; every vertex gets the light (0.5, 1, -1).
-    float* mesh = fieldBF[1][1][0];
+    field_mesh_t& mesh = fieldBF[1][1][0];
     for (int blockY = 0; blockY < 128; ++blockY) {
         for (int blockX = 0; blockX < 128; ++blockX) {
             const std::size_t quad = static_cast<std::size_t>((127 - blockY) * 128 + (127 - blockX));
             const float u = blockX < 64 ? 0.0f : 0.5f;
-            fillVertices(mesh, FIELD_TEX_FLOAT + 8 * quad, u, 0.0f, u + 0.5f, 1.0f);
+            const float x = -2.0f + static_cast<float>(blockX) / 32.0f, y = -2.0f + static_cast<float>(blockY) / 32.0f;
+            float tex[8];
+            fillVertices(tex, 0, u, 0.0f, u + 0.5f, 1.0f);
+            fillFieldQuad(mesh, quad, x, y, x + 1.0f / 32.0f, y + 1.0f / 32.0f, tex);
         }
     }
-    for (std::size_t vertex = 0; vertex < 65536; ++vertex) {
-        float* light = mesh + FIELD_LIGHT_FLOAT + 3 * vertex;
+    for (std::size_t vertex = 0; vertex < FIELD_VERTICES; ++vertex) {
+        float* light = mesh.light + 3 * vertex;
         light[0] = 0.5f;
         light[1] = 1.0f;
         light[2] = -1.0f;
     }
     glBindBuffer(GL_ARRAY_BUFFER, fieldVB[1][1][0]);
-    glBufferSubData(GL_ARRAY_BUFFER, FIELD_TEX_FLOAT * sizeof(float), (FIELD_FLOATS - FIELD_TEX_FLOAT) * sizeof(float),
-                    mesh + FIELD_TEX_FLOAT);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof mesh, &mesh);
 
     const Rgba background{0, 0, 255, 255};
     useTarget(64, background);
