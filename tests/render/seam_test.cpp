@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "bridge/block_catalogue.h"
+#include "bridge/entity_catalogue.h"
+#include "render/entity_renderer.h"
 #include "render/field_renderer.h"
+#include "render/sprite_batch.h"
 #include "render/world_test_util.h"
 
 namespace zven {
@@ -221,6 +225,95 @@ TEST(Seams, NoPixelSamplesOutsideItsBlocksAtlasRectangle) {
     }
     EXPECT_EQ(checked, 3 * 64);
     glDeleteTextures(1, &atlas);
+}
+
+// The same for sprites: an entity image whose texels name themselves, turned and mirrored, at 64
+// sub-pixel places in three window sizes. Every pixel the sprite covers shows the texel the pixel
+// centre maps to, clamped into the image (or one a fiftieth of a pixel away); none shows a texel
+// from the image's opposite edge.
+TEST(Seams, SpritesNeverShowTheirImagesOppositeEdge) {
+    constexpr int IMAGE = 16;
+    const GLuint image = test::ruleTexture(IMAGE, IMAGE, [](int x, int y) {
+        return Rgba{static_cast<std::uint8_t>(x * 16 + 8), static_cast<std::uint8_t>(y * 16 + 8), 200, 255};
+    });
+    forgetSpriteImages();
+    test::resetWorld(1.0f);
+    const zint_t type = SHALLAND_SNAIL;
+    const entity_st saved = entityType[type];
+    entity_st& t = entityType[type];
+    t = entity_st{};
+    t.renderer = AIO_Renderer;
+    t.AIO_Flags = AIO_BRIGHT | AIO_DIR_ROTATE | AIO_FLIPPING;
+    t.hitBox = 1.5f;
+    t.priority = 1;
+    for (auto& name : t.texture) name = image;
+    installWorldRenderers();
+
+    int checked = 0;
+    for (const int side : {715, 601, 1152}) {
+        for (int k = 0; k < 64; ++k) {
+            std::memset(entityTable, 0, sizeof entityTable);
+            entity_t& e = entity[5];
+            e = entity_t{};
+            e.subType = type;
+            e.posX = 64.0f + static_cast<float>(k % 8) * 1.37109375f - 4.0f + static_cast<float>(k) * 0.0123f;
+            e.posY = 64.0f + static_cast<float>(k / 8) * 1.1953125f - 4.0f + static_cast<float>(k) * 0.0071f;
+            const float angle = static_cast<float>(k) * 0.3926990817f;  // every sixteenth of a turn
+            e.dirX = std::cos(angle);
+            e.dirY = std::sin(angle);
+            e.tendX = static_cast<std::int8_t>(k % 3 == 0 ? 1 : 0);  // mirrored while moving right
+            entityTable[5] = 1;
+            test::useTarget(side, {0, 0, 0, 0});
+            glUseProgram(mainPS);
+            glBindVertexArray(mainVA);
+            glBindBuffer(GL_ARRAY_BUFFER, mainVB);
+            renderEntities();
+            const std::vector<Rgba> picture = test::readTarget();
+
+            // The transform the sprite was drawn with, inverted: screen point to image point.
+            const float m00 = motion[0][0], m01 = motion[0][1], m10 = motion[1][0], m11 = motion[1][1];
+            const float tx = motion[2][0], ty = motion[2][1];
+            const double det = double(m00) * m11 - double(m10) * m01;
+            ASSERT_NE(det, 0.0);
+            const double nudge = 1.0 / 65536.0, pixel = 2.0 / side;
+            auto toImage = [&](double sx, double sy, double& u, double& v) {
+                const double dx = sx - nudge - tx, dy = sy - nudge - ty;
+                u = (m11 * dx - m10 * dy) / det;
+                v = (-m01 * dx + m00 * dy) / det;
+            };
+            auto texelAt = [&](double u, double v) {
+                return Texel{std::clamp(static_cast<int>(std::floor(u * IMAGE)), 0, IMAGE - 1),
+                             std::clamp(static_cast<int>(std::ceil(v * IMAGE)) - 1, 0, IMAGE - 1)};
+            };
+            int bad = 0, drawn = 0;
+            for (int j = 0; j < side; ++j)
+                for (int i = 0; i < side; ++i) {
+                    const Rgba c = picture[static_cast<std::size_t>(j) * side + i];
+                    if (c.a == 0) continue;
+                    ++drawn;
+                    const Texel got{(c.r - 8) / 16, (c.g - 8) / 16};
+                    bool ok = c.b == 200 && (c.r - 8) % 16 == 0 && (c.g - 8) % 16 == 0;
+                    bool near = false;
+                    const double sx = (i + 0.5) * pixel - 1.0, sy = (j + 0.5) * pixel - 1.0;
+                    for (int a = -1; a <= 1 && ok && !near; ++a)
+                        for (int b = -1; b <= 1 && !near; ++b) {
+                            double u, v;
+                            toImage(sx + a * 0.02 * pixel, sy + b * 0.02 * pixel, u, v);
+                            near = u >= -1e-6 && u <= 1 + 1e-6 && v >= -1e-6 && v <= 1 + 1e-6 && texelAt(u, v) == got;
+                        }
+                    bad += ok && near ? 0 : 1;
+                }
+            EXPECT_GT(drawn, 0) << "window " << side << ", place " << k;
+            EXPECT_EQ(bad, 0) << "window " << side << ", place " << k << ": " << bad << " of " << drawn
+                              << " sprite pixels show a texel the reference does not allow";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3 * 64);
+    entityType[type] = saved;
+    std::memset(entityTable, 0, sizeof entityTable);
+    glDeleteTextures(1, &image);
+    forgetSpriteImages();
 }
 
 }  // namespace
