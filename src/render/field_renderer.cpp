@@ -326,7 +326,12 @@ void renderFieldPass() {
     glBindTexture(GL_TEXTURE_2D, floorTex[frame]);
     tile_rect_t visible[4];
     for (int i = 0; i < 4; ++i) visible[i] = visibleTiles(order[i].lclX, order[i].lclY, px, py);
+    // The floors are the first layer and their texels opaque or dropped: blending them would only
+    // make the renderer read the target back for nothing.
+    const bool opaque = opaqueFloorAtlas(floorTex[frame]);
+    if (opaque) glDisable(GL_BLEND);
     for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 0, visible[i]);
+    if (opaque) glEnable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, wallTex[frame]);
     for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 1, visible[i]);
     if (blockUpdate > BLOCK_UPDATE_INTERVAL) blockUpdate = 0.0f;

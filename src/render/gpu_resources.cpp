@@ -26,11 +26,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "bridge/block_catalogue.h"
 #include "bridge/texture_loader.h"
 #include "render/image_decode.h"
 #include "elements.h"
@@ -542,7 +544,55 @@ void startFieldImageDecoding() {
     fieldImages.start(std::move(files), INTERFACE_DECODE_THREADS);
 }
 
-void loadFieldTextures() { uploadInOrder(fieldTextures(), fieldImages); }
+namespace {
+
+// Rows of the square atlas of `layer`, counted from its bottom, that the catalogue's blocks use.
+int usedAtlasRows(int layer, int side) {
+    float top = 0.0f;
+    for (const block_st& b : block[layer]) top = std::max(top, b.texY + b.sizeY);
+    return std::clamp(static_cast<int>(std::ceil(top * static_cast<float>(side))), 1, side);
+}
+
+// The floor atlases found to hold only wholly opaque or wholly transparent texels.
+std::uint32_t opaqueFloors[4] = {};
+
+}  // namespace
+
+void loadFieldTextures() {
+    // Every block image lies in the bottom rows of its atlas (a floor in the bottom cell row, a wall
+    // in the bottom four): only those rows are uploaded, which keeps some 31 MiB of empty texels
+    // out of the driver. The field shader reads the texture as the bottom rows of a square atlas.
+    const std::vector<interface_texture> list = fieldTextures();
+    std::vector<decoded_image> images;
+    if (fieldImages.started()) {
+        images = fieldImages.take();
+    } else {
+        for (const interface_texture& entry : list) images.push_back(decodeImage(entry.file));
+    }
+    bool opaque = true;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        decoded_image& image = images[i];
+        const int layer = i < 4 ? 0 : 1;
+        if (image.pixels != nullptr && image.width == image.height) {
+            const int rows = usedAtlasRows(layer, image.width);
+            const std::size_t skipped = static_cast<std::size_t>(image.height - rows) * image.width * 4;
+            // The rows kept move to the front of the buffer; it is freed after the upload.
+            std::memmove(image.pixels, image.pixels + skipped, static_cast<std::size_t>(rows) * image.width * 4);
+            image.height = rows;
+            if (layer == 0)
+                for (std::size_t p = 3; p < static_cast<std::size_t>(rows) * image.width * 4; p += 4)
+                    opaque = opaque && (image.pixels[p] == 0 || image.pixels[p] == 255);
+        } else if (layer == 0) {
+            opaque = false;
+        }
+        uploadTexture(list[i].texture, image);
+    }
+    for (int f = 0; f < 4; ++f) opaqueFloors[f] = opaque ? floorTex[f] : 0;
+}
+
+bool opaqueFloorAtlas(std::uint32_t texture) {
+    return texture != 0 && std::find(std::begin(opaqueFloors), std::end(opaqueFloors), texture) != std::end(opaqueFloors);
+}
 
 bool fieldResourcesReady() { return fieldVB[0][0][0] != 0 && fieldTexturesLoaded(); }
 

@@ -244,8 +244,15 @@ void startFieldImageDecoding();
 
 // Uploads the block atlases in their fixed order (floorTex[0..3], then wallTex[0..3]): the images
 // startFieldImageDecoding decoded (waiting for them), or decodes each here when it never ran.
-// Each call makes new textures. Main thread.
+// Only the bottom rows that the catalogue's blocks use are uploaded (the catalogue is built by
+// then). Each call makes new textures. Main thread.
 void loadFieldTextures();
+
+// Whether `texture` is a floor atlas loadFieldTextures uploaded and found to hold only wholly opaque
+// or wholly transparent texels (every floor atlas must): then the floor layer needs no blending (a
+// texel either covers what is below exactly or is dropped), and the field pass draws it without,
+// which changes no pixel.
+bool opaqueFloorAtlas(std::uint32_t texture);
 
 // Worker threads that decode the interface images during start-up.
 inline constexpr unsigned INTERFACE_DECODE_THREADS = 2;

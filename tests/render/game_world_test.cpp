@@ -148,9 +148,16 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
     std::vector<Rgba> pixels = test::readTarget();
     savePicture(pixels, SIDE, "game_world.png");
 
-    // The floor atlas of frame 0 as uploaded (top row first).
-    std::vector<Rgba> atlas(1024 * 1024);
+    // The floor atlas of frame 0 as uploaded (top row first): the bottom rows of the 1024-texel
+    // square that hold the floors.
     glBindTexture(GL_TEXTURE_2D, floorTex[0]);
+    GLint atlasWidth = 0, atlasRows = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &atlasWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &atlasRows);
+    ASSERT_EQ(atlasWidth, 1024);
+    ASSERT_GE(atlasRows, 8);
+    EXPECT_LT(atlasRows, 1024) << "only the rows the floors use are uploaded";
+    std::vector<Rgba> atlas(static_cast<std::size_t>(1024) * atlasRows);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
 
@@ -179,7 +186,8 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
             // A point 0.3 of the way into the tile samples texel 2 of the cell in both directions.
             const int texelX = static_cast<int>(std::lround(floorBlock.texX * 1024)) + 2;
             const int texelY = static_cast<int>(std::lround(floorBlock.texY * 1024)) + 2;  // from the bottom
-            const Rgba texel = atlas[static_cast<std::size_t>(1023 - texelY) * 1024 + texelX];
+            ASSERT_LT(texelY, atlasRows);
+            const Rgba texel = atlas[static_cast<std::size_t>(atlasRows - 1 - texelY) * 1024 + texelX];
             if (texel.a != 255) continue;
             auto lit = [](std::uint8_t c, float l) {
                 return static_cast<int>(std::lround(std::clamp(c / 255.0f * l, 0.0f, 1.0f) * 255.0f));
