@@ -109,6 +109,7 @@ void BM_tick1000Projectiles(benchmark::State& state) {
             micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
             ++ticks;
             state.PauseTiming();
+            server.flushSends();  // the time between ticks, in which the sender thread sends
             refill();
             if (ticks % 50 == 0) {
                 for (auto& b : bots) b->drain(0, 1 << 16);  // keep the bots' receive queues from filling up

@@ -1,26 +1,34 @@
-// Server tick with 64 bot players walking (BM_tick64Walking) or mining (BM_tick64Mining) on one
-// server: the time of one tick (movement,
-// collision, entity updates encrypted and sent to every player whose window holds the entity, and
-// the once-a-second duties when they fall due) and the process's peak resident memory.
+// Server tick with bot players walking (BM_tickWalking) or mining (BM_tickMining) on one server,
+// for 64, 128 and 256 players (the argument): the time of one tick (movement, collision, the
+// rules, entity updates posted for every player whose window holds the entity, and the
+// once-a-second duties when they fall due) and the process's peak resident memory.
 //
-// The bots log in through the real handshake on loopback, then each holds a direction key and
-// turns round every 100 ticks, so all 64 keep walking inside a cleared area around the spawn. The
-// benchmark calls Server::tick directly; per-tick durations are collected and reported as the
-// counters median_us, p99_us and max_us (wall clock), median_cpu_us (the thread's CPU time, which a
-// busy machine does not inflate), msgs_per_tick (messages sent to players) and the peak RSS as rss_MB.
+// The bots log in through the real handshake on loopback (the server on 127.0.95.1, bot b on
+// 127.0.(96 + b / 200).(10 + b % 200)), then each holds a direction key and turns round every 100
+// ticks, so all keep walking inside a cleared area around the spawn. The benchmark calls
+// Server::tick directly and after each tick waits for the sender thread to have sent what the tick
+// made (outside the tick's time), as the 20 ms between two ticks of the running server give it.
+// Counters, per tick: median_us, mean_us, p99_us and max_us (wall clock); median_cpu_us,
+// mean_cpu_us, p99_cpu_us and max_cpu_us (the tick thread's CPU time, which a busy machine does
+// not inflate); sender_cpu_us (the sender thread's CPU time per tick, its mean); send_lag_us (the
+// median wait after a tick until its packets have left) and send_lag_p99_us; msgs_per_tick
+// (messages posted to players), per_call (datagrams per sendmmsg call), drops (packets dropped by a
+// full player queue) and the peak RSS as rss_MB.
 //
 // Mining: every bot stands at the spawn and holds the starting tool's primary usage at one of 16
 // tiles around it, with use times at 1/100 (a mine every 5 ticks, a hundred times the real pace),
 // so blocks, events, criteria and zEnergy change all the time; the aimed tiles get their bushes
 // back every 5 ticks (outside the timing).
 //
-// Mining among creatures (BM_tick64MiningAmongCreatures): the mining bots with 1000 creatures
+// Mining among creatures (BM_tickMiningAmongCreatures/64): the mining bots with 1000 creatures
 // around them, 3 to 40 tiles from the spawn, all in every bot's window: snails, sheep, wisps, the
 // Voenix with strays, and hostiles (Kobatine bugs, scorpions, desert spirits, golden knights) that
 // chase the bots, strike them and send them to their port again and again. The pools allow 433
 // creatures in play, so the run raises them threefold: a tick here does more than one in play ever
 // does. Spawning is off, so the count stays near 1000 (the snails despawn after 3000 ticks); the
 // counter `creatures` is the count after the run.
+//
+// The sender thread is meant for the second core: run it on two (bash scripts/bench.sh does).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -47,7 +55,7 @@ using namespace zven::server;
 
 namespace {
 
-constexpr int BOTS = 64;
+constexpr int MAX_BOTS = 400;
 
 double peakRssMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -83,12 +91,29 @@ constexpr creature_mix CREATURE_MIX[] = {
     {CALCIUM_WEAVER, 50}, {DESERT_SPIRIT, 50}, {GOLDEN_KNIGHT, 25},    {VOENIX, 3},         {LAVA_STRAY, 30},
 };
 
-void runTick64(benchmark::State& state, mode_e mode) {
+// The given quantile of sorted samples.
+double quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(static_cast<double>(sorted.size()) * q))];
+}
+
+double mean(const std::vector<double>& samples) {
+    double sum = 0;
+    for (double v : samples) sum += v;
+    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
+}
+
+std::string botAddress(int b) { return "127.0." + std::to_string(96 + b / 200) + "." + std::to_string(10 + b % 200); }
+
+void runTick(benchmark::State& state, mode_e mode) {
+    const int botCount = static_cast<int>(state.range(0));
     const bool mining = mode != WALKING;
     const bool creatures = mode == MINING_AMONG_CREATURES;
-    // The creature run has loopback addresses of its own.
-    const std::string serverAddress = creatures ? "127.0.66.250" : "127.0.23.1";
-    const std::string botNet = creatures ? "127.0.67." : "127.0.23.";
+    const std::string serverAddress = "127.0.95.1";
+    if (botCount < 1 || botCount > MAX_BOTS) {
+        state.SkipWithError("1 to 400 bots");
+        return;
+    }
     libMain();
     char pattern[] = "/tmp/zven-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -101,9 +126,10 @@ void runTick64(benchmark::State& state, mode_e mode) {
     options.worldDir = root + "/world";
     options.identitiesDir = root + "/identities";
     options.seed = 777;
+    options.maxPlayers = botCount;
     if (mining) options.durationScale = 0.01;
     std::filesystem::create_directories(options.identitiesDir);
-    for (int b = 0; b < BOTS; ++b) {
+    for (int b = 0; b < botCount; ++b) {
         const auto key = keyOf(b);
         writeFileAtomically(options.identitiesDir + "/bot" + std::to_string(b) + ".zid", key.data(), key.size(),
                             S_IRUSR | S_IWUSR);
@@ -122,8 +148,8 @@ void runTick64(benchmark::State& state, mode_e mode) {
                 server.world().setBlock(OVERWORLD, x, y, 0, SHALLAND_FLATGRASS);
                 server.world().setBlock(OVERWORLD, x, y, 1, NO_WALL);
             }
-        for (int b = 0; b < BOTS; ++b) {
-            auto bot = std::make_unique<bot::BotClient>(botNet + std::to_string(10 + b));
+        for (int b = 0; b < botCount; ++b) {
+            auto bot = std::make_unique<bot::BotClient>(botAddress(b));
             bot->setServer(serverAddress, options.port);
             const std::string name = "bot" + std::to_string(b);
             if (const char* failed = benchlogin::loginBot(server, *bot, name.c_str(), keyOf(b))) {
@@ -177,57 +203,73 @@ void runTick64(benchmark::State& state, mode_e mode) {
         }
         if (mining) {
             refill();
-            for (int b = 0; b < BOTS; ++b)
+            for (int b = 0; b < botCount; ++b)
                 bots[b]->send(writeUsage(usage_t{PRIMARY_USAGE, static_cast<float>(aims[b % 16][0]),
                                                  static_cast<float>(aims[b % 16][1])}));
         } else {
-            for (int b = 0; b < BOTS; ++b) press(b, false);
+            for (int b = 0; b < botCount; ++b) press(b, false);
         }
         server.pollOnce(50);
+        server.flushSends();
 
         const std::uint64_t sentBefore = server.counters().messagesSent;
-        std::vector<double> micros;
+        const std::uint64_t dropsBefore = server.counters().sendDrops;
+        const sender_figures senderBefore = server.senderFigures();
+        std::vector<double> micros, cpuMicros, lagMicros;
         micros.reserve(1 << 16);
+        cpuMicros.reserve(1 << 16);
+        lagMicros.reserve(1 << 16);
         long long ticks = 0;
         bool reversed = false;
-        std::vector<double> cpuMicros;
-        cpuMicros.reserve(1 << 16);
         for (auto _ : state) {
             const auto started = std::chrono::steady_clock::now();
             const double cpuStarted = threadCpuMicros();
             server.tick();
             cpuMicros.push_back(threadCpuMicros() - cpuStarted);
-            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
+            const auto ended = std::chrono::steady_clock::now();
+            micros.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
+            state.PauseTiming();
+            server.flushSends();  // the time between ticks, in which the sender thread sends
+            lagMicros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - ended).count());
             ++ticks;
-            if (mining && ticks % 5 == 0 && ticks % 100 != 0) {
-                state.PauseTiming();
-                refill();  // a bush on every aimed tile again, so each bot's next use finds one
-                state.ResumeTiming();
-            }
+            if (mining && ticks % 5 == 0 && ticks % 100 != 0) refill();  // a bush on every aimed tile again
             if (ticks % 100 == 0) {
-                state.PauseTiming();
                 reversed = !reversed;
                 if (mining) refill();
-                for (int b = 0; b < BOTS; ++b) {
+                for (int b = 0; b < botCount; ++b) {
                     if (!mining) press(b, reversed);
                     bots[b]->drain(0, 4096);  // keep the bots' receive queues from filling up
                 }
                 server.pollOnce(20);
-                state.ResumeTiming();
+                server.flushSends();
             }
+            state.ResumeTiming();
         }
+        const sender_figures senderAfter = server.senderFigures();
+        const double perTick = 1.0 / static_cast<double>(std::max(1LL, ticks));
+        state.counters["mean_us"] = mean(micros);
+        state.counters["mean_cpu_us"] = mean(cpuMicros);
         std::sort(micros.begin(), micros.end());
         std::sort(cpuMicros.begin(), cpuMicros.end());
-        if (!cpuMicros.empty()) state.counters["median_cpu_us"] = cpuMicros[cpuMicros.size() / 2];
-        if (!micros.empty()) {
-            state.counters["median_us"] = micros[micros.size() / 2];
-            state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-            // The once-a-second duties (saving among them) fall into about one tick in a thousand
-            // here, below the 99th percentile: the longest tick shows them.
-            state.counters["max_us"] = micros.back();
-        }
+        std::sort(lagMicros.begin(), lagMicros.end());
+        state.counters["median_cpu_us"] = quantile(cpuMicros, 0.5);
+        state.counters["p99_cpu_us"] = quantile(cpuMicros, 0.99);
+        state.counters["max_cpu_us"] = cpuMicros.empty() ? 0 : cpuMicros.back();
+        state.counters["median_us"] = quantile(micros, 0.5);
+        state.counters["p99_us"] = quantile(micros, 0.99);
+        // The once-a-second duties (saving among them) fall into one tick in 50: the longest
+        // tick shows them.
+        state.counters["max_us"] = micros.empty() ? 0 : micros.back();
+        state.counters["send_lag_us"] = quantile(lagMicros, 0.5);
+        state.counters["send_lag_p99_us"] = quantile(lagMicros, 0.99);
+        state.counters["sender_cpu_us"] =
+            static_cast<double>(senderAfter.cpuMicros - senderBefore.cpuMicros) * perTick;
+        state.counters["per_call"] = static_cast<double>(senderAfter.datagrams - senderBefore.datagrams) /
+                                     static_cast<double>(std::max<std::uint64_t>(1, senderAfter.calls - senderBefore.calls));
+        state.counters["drops"] = static_cast<double>(server.counters().sendDrops - dropsBefore);
         state.counters["msgs_per_tick"] =
-            static_cast<double>(server.counters().messagesSent - sentBefore) / static_cast<double>(std::max(1LL, ticks));
+            static_cast<double>(server.counters().messagesSent - sentBefore) * perTick;
         state.counters["players"] = static_cast<double>(server.sessionCount());
         if (creatures) state.counters["creatures"] = static_cast<double>(server.creatures().count());
         state.counters["rss_MB"] = peakRssMegabytes();
@@ -236,12 +278,12 @@ void runTick64(benchmark::State& state, mode_e mode) {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
-void BM_tick64Walking(benchmark::State& state) { runTick64(state, WALKING); }
-void BM_tick64Mining(benchmark::State& state) { runTick64(state, MINING); }
-void BM_tick64MiningAmongCreatures(benchmark::State& state) { runTick64(state, MINING_AMONG_CREATURES); }
+void BM_tickWalking(benchmark::State& state) { runTick(state, WALKING); }
+void BM_tickMining(benchmark::State& state) { runTick(state, MINING); }
+void BM_tickMiningAmongCreatures(benchmark::State& state) { runTick(state, MINING_AMONG_CREATURES); }
 
-BENCHMARK(BM_tick64Walking)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_tick64Mining)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_tick64MiningAmongCreatures)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_tickWalking)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_tickMining)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_tickMiningAmongCreatures)->Arg(64)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace

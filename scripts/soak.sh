@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Load and soak run on loopback: one zven-server (Release) on 127.0.64.1 and 64 headless players
-# (tests/soak/soak_driver.cpp, one loopback address each from 127.0.65.1) walking, mining, placing
-# walls and chatting for the given minutes (default 5): the even ones are newcomers who mine, the
+# (tests/soak/soak_driver.cpp, one loopback address each from 127.0.65.1; with more than 64 players,
+# from 127.0.100.1 on into 127.0.101.x) walking, mining, placing walls and chatting for the given
+# minutes (default 5): the even ones are newcomers who mine, the
 # odd ones builders who come back to a world prepared for them (zEnergy and criteria that unlock a
 # wall to place) and choose it with message 8. Then SIGTERM, a restart, SIGTERM again, and a check
 # that every block change the players saw (placed and mined) is in the store. Not part of the test
 # command.
 #
-#   bash scripts/soak.sh [minutes]      figures on standard output; work files in build/soak-run
+#   bash scripts/soak.sh [minutes] [players]   figures on standard output; work files in build/soak-run
+#                                              (players 1 to 500, default 64)
 #
 # Reports the server's tick time over every tick (its own log: a line each minute and one at the
 # stop; the budget is 20000 µs) and as the players see it (the value it sends each second, one
@@ -26,9 +28,15 @@ if ! [[ "$minutes" =~ ^[0-9]+$ ]] || [ "$minutes" -lt 1 ] || [ "$minutes" -gt 60
   echo "soak: minutes must be 1..600" >&2
   exit 2
 fi
-bots=64
+bots=${2:-64}
+if ! [[ "$bots" =~ ^[0-9]+$ ]] || [ "$bots" -lt 1 ] || [ "$bots" -gt 500 ]; then
+  echo "soak: players must be 1..500" >&2
+  exit 2
+fi
 server_address=127.0.64.1
 first_bot=127.0.65.1
+# Past 64 players the addresses would run into 127.0.66.x, which the creature tests use.
+if [ "$bots" -gt 64 ]; then first_bot=127.0.100.1; fi
 seed=20261215
 build=build/soak
 work=build/soak-run

@@ -24,10 +24,10 @@
 
 namespace zven::server {
 
-Server::Server(server_options options)
+Server::Server(server_options options, Sender::transmit_fn transmit)
     : options_(std::move(options)),
       world_(&store_),
-      out_(sessions_, counters_),
+      out_(sessions_, counters_, std::move(transmit)),
       visibility_(sessions_, out_, *this),
       parts_{world_, sessions_, slots_, out_, visibility_, *this, options_},
       creatures_(parts_),
@@ -42,6 +42,7 @@ Server::Server(server_options options)
 }
 
 Server::~Server() {
+    out_.stop();  // the sender thread sends through the sockets: it ends first
     for (int sock : sockets_) ::close(sock);
 }
 
@@ -186,6 +187,7 @@ void Server::run(const std::atomic<bool>& stop) {
 }
 
 void Server::pollOnce(int timeoutMs) {
+    Outbox::Round round(out_);  // what the datagrams' answers send goes to the sender thread at the end
     std::vector<pollfd> fds;
     for (int sock : sockets_) fds.push_back({sock, POLLIN, 0});
     if (fds.empty()) return;
@@ -286,6 +288,7 @@ void Server::admit(const proven_login& login, const peer_t& peer, const std::str
     s.link.peer = peer;
     s.link.addrKey = addrKey;
     s.link.key = login.key;
+    s.link.channel = std::make_shared<send_channel>(peer, login.key);
     std::memcpy(s.link.name, login.name, sizeof s.link.name);
     s.link.name[15] = 0;
     s.slot = slot;
@@ -512,6 +515,7 @@ void Server::crossed(session_t& s, const place_t& left) {
 
 void Server::tick() {
     const auto started = steady::now();
+    Outbox::Round round(out_);
     ++tickCount_;
     const double dt = std::chrono::duration<double>(TICK_PERIOD).count();
     for (const auto& s : sessions_)
@@ -542,10 +546,37 @@ void Server::tick() {
     }
     sweep();
     creatures_.sweep();
+    for (const auto& s : sessions_) {
+        // A player who lost messages to a full queue gets his view anew once it has mostly gone.
+        if (s->books.closed || !s->link.channel) continue;
+        const send_channel& channel = *s->link.channel;
+        if (channel.refused != s->books.resentAfter &&
+            channel.waiting.load(std::memory_order_relaxed) < SEND_QUEUE_LIMIT / 4)
+            resendView(*s);
+    }
+    out_.handOver();  // the sender thread seals and sends what this tick made
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
     minuteTicks_.add(lastTickMicros_);
     runTicks_.add(lastTickMicros_);
+}
+
+void Server::resendView(session_t& s) {
+    const std::uint64_t refused = s.link.channel->refused;
+    log("sending \"%s\" his view again: %llu messages were dropped with his send queue full",
+        printable(s.link.name, 16).c_str(), static_cast<unsigned long long>(refused - s.books.resentAfter));
+    s.books.resentAfter = refused;
+    // Whole, past the bound: it replaces what was lost, and a window holds a bounded number of
+    // entities. As after a zone jump, message 12 makes his client fetch its nine fields again,
+    // which brings back the blocks he missed.
+    Outbox::Unbounded whole(out_);
+    out_.send(s, writeEntity(SM_ENTITY_RELOAD, entityOf(s)));
+    out_.send(s, writeHour(hour()));
+    out_.send(s, writeStatus(s.status));
+    for (int c = 0; c < MAX_CRITERION; ++c)
+        if (s.criteria[c] != 0) out_.send(s, writeCriterion(c, s.criteria[c]));
+    effects_.sendTo(s, s.slot);
+    visibility_.windowMoved(s, std::nullopt);
 }
 
 void Server::everySecond(steady::time_point now) {
@@ -622,6 +653,7 @@ bool Server::saveNow() {
 }
 
 void Server::shutdown() {
+    Outbox::Round round(out_);
     for (const auto& s : sessions_) {
         if (s->books.closed) continue;
         out_.send(*s, writeClose());
@@ -632,8 +664,12 @@ void Server::shutdown() {
     std::size_t players = 0;
     for (const auto& [name, left] : leftPlayers_) players += left.generation == 0 ? 1 : 0;
     sessions_.clear();
+    // The goodbyes leave while the store writes.
+    out_.handOver();
     const bool handed = saveNow();
     const bool saved = writer_.stop() && handed;
+    if (!out_.flush(SHUTDOWN_SEND_WAIT)) log("stop: not every goodbye was sent within %lld ms",
+                                             static_cast<long long>(SHUTDOWN_SEND_WAIT.count()));
     log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks", saved ? "world saved" : "SAVE FAILED",
         players, runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
         static_cast<unsigned long long>(runTicks_.count()));

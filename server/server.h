@@ -7,10 +7,12 @@
 // (body.h), the send path (outbox.h) and the visibility pass (visibility.h).
 //
 // Everything runs on the one thread that calls run() (or pollOnce()/tick() directly, as the tests
-// and the benchmark do), except the SQLite writing: once a second the tick hands a copy of what
-// changed to the store's writer thread (store_writer.h) and goes on without waiting for the disk.
-// Shared with other threads: the stop flag (an atomic) and that hand-over (a mutex inside
-// StoreWriter).
+// and the benchmark do), except the SQLite writing and the sending. Once a second the tick hands a
+// copy of what changed to the store's writer thread (store_writer.h) and goes on without waiting
+// for the disk; every tick and every round of pollOnce hand what they sent to the sender thread
+// (sender.h, through outbox.h), which seals and sends it. Shared with other threads: the stop flag
+// (an atomic) and those two hand-overs (a mutex inside StoreWriter and one inside Sender, and each
+// player's count of waiting packets, an atomic).
 //
 // Datagram path (handleDatagram):
 //   from an address with a session  → client_gate.h → the message's handler
@@ -52,10 +54,12 @@ inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area,
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
 inline constexpr int SPAWN_SEARCH_RADIUS = 64;
 inline constexpr std::size_t MAX_DATAGRAMS_PER_POLL = 512;
+inline constexpr std::chrono::milliseconds SHUTDOWN_SEND_WAIT{2000};  // for the goodbyes to leave
 
 class Server : public GameLink {
 public:
-    explicit Server(server_options options);
+    // `transmit` replaces sendmmsg for the sender thread (tests that hold or watch it).
+    explicit Server(server_options options, Sender::transmit_fn transmit = nullptr);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -75,8 +79,12 @@ public:
     // Hands everything unsaved to the writer thread and waits until it is on disk (one
     // transaction). False (and logged) on a store error.
     bool saveNow();
-    // Ends every session with message 1, saves, and ends the writer thread.
+    // Ends every session with message 1, saves, ends the writer thread and waits (at most
+    // SHUTDOWN_SEND_WAIT) until the goodbyes have left.
     void shutdown();
+    // Hands what was posted to the sender thread and waits until it has left, at most `limit`:
+    // for tests and the benchmark, which drive the loop themselves and then read their sockets.
+    bool flushSends(std::chrono::milliseconds limit = std::chrono::seconds(5)) { return out_.flush(limit); }
     // Handles one datagram as if it had arrived on socket `socketIndex`.
     void handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, std::size_t length,
                         const sockaddr_storage& from, socklen_t fromSZ);
@@ -88,6 +96,7 @@ public:
     std::size_t sessionCount() const noexcept { return sessions_.size(); }
     std::size_t pendingCount() const noexcept { return handshake_.pending(); }
     const server_counters& counters() const noexcept { return counters_; }
+    sender_figures senderFigures() const noexcept { return out_.senderFigures(); }
     const session_t* findSession(const std::string& name) const { return sessions_.byName(name); }
     session_t* findSession(const std::string& name) { return sessions_.byName(name); }
     std::uint8_t hour() const noexcept;
@@ -138,6 +147,8 @@ private:
     void jumpZone(session_t& s, zint_t destination);
     void crossed(session_t& s, const place_t& left);
 
+    // A player whose send queue overflowed: everything he sees, sent anew.
+    void resendView(session_t& s);
     void everySecond(steady::time_point now);
     // Copies what changed since the last hand-over into a batch for the writer thread; returns the
     // newest generation handed over (what saveNow waits for).

@@ -8,16 +8,6 @@
 
 namespace zven::server {
 
-namespace {
-
-bool sendBytes(const peer_t& peer, const std::uint8_t* bytes, std::size_t size) noexcept {
-    if (peer.sock < 0 || peer.addrSZ == 0 || peer.addrSZ > sizeof(sockaddr_storage)) return false;
-    return sendto(peer.sock, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&peer.addr),
-                  peer.addrSZ) == static_cast<ssize_t>(size);
-}
-
-}  // namespace
-
 message_t writeClose() noexcept { return emptyMessage(SM_CLOSE, 0); }
 
 message_t writeRemoveEntity(eint_t slot) noexcept {
@@ -145,24 +135,20 @@ message_t writeStatus(const status_t& status) noexcept {
     return m;
 }
 
-bool sendMessage(const peer_t& peer, const std::uint8_t key[KEY_SZ], const message_t& message) noexcept {
+bool sealGeneric(const std::uint8_t key[KEY_SZ], const message_t& message,
+                 std::uint8_t packet[GENERIC_PACKET_SZ]) noexcept {
     if (message.dataSZ > MAX_MESSAGE_DATA_SZ) return false;
-    std::uint8_t packet[GENERIC_PACKET_SZ];
-    if (!fillRandom(packet, sizeof packet)) return false;  // IV and filler never predictable
+    if (!fillRandom(packet, GENERIC_PACKET_SZ)) return false;  // IV and filler never predictable
     std::uint8_t* body = packet + IV_SZ;
     body[0] = message.type;
     std::memcpy(body + MESSAGE_DATA_OFFSET, message.data, message.dataSZ);
-    if (!encryptPayload(key, packet, body, body, GENERIC_PAYLOAD_SZ)) return false;
-    return sendBytes(peer, packet, sizeof packet);
+    return encryptPayload(key, packet, body, body, GENERIC_PAYLOAD_SZ);
 }
 
-bool sendSegment(const peer_t& peer, const std::uint8_t key[KEY_SZ], const field_t& field, zint_t zone,
-                 std::uint8_t posX) noexcept {
+bool segmentPlain(const field_t& field, zint_t zone, std::uint8_t posX, std::uint8_t plain[SEGMENT_CIPHER_SZ]) noexcept {
     if (posX % 2 != 0 || posX > FIELD_SIZE - 2) return false;
-    std::uint8_t packet[SEGMENT_PACKET_SZ] = {};
-    if (!fillRandom(packet, IV_SZ)) return false;
-    std::uint8_t* body = packet + IV_SZ;
-    wire_out out(body, SEGMENT_CIPHER_SZ);
+    std::memset(plain, 0, SEGMENT_CIPHER_SZ);
+    wire_out out(plain, SEGMENT_CIPHER_SZ);
     out.u16(SEGMENT_LOCATION_OFFSET + 0, zone);
     out.i32(SEGMENT_LOCATION_OFFSET + 4, field.fldX);
     out.i32(SEGMENT_LOCATION_OFFSET + 8, field.fldY);
@@ -173,19 +159,19 @@ bool sendSegment(const peer_t& peer, const std::uint8_t key[KEY_SZ], const field
                 const std::size_t at = ((static_cast<std::size_t>(k) * FIELD_SIZE + y) * 2 + layer) * 2;
                 out.u16(SEGMENT_BLOCK_OFFSET + at, field.block[posX + k][y][layer]);
             }
-    if (!encryptPayload(key, packet, body, body, SEGMENT_CIPHER_SZ)) return false;
-    return sendBytes(peer, packet, sizeof packet);
+    return true;
 }
 
-bool sendClear(const peer_t& peer, const std::uint8_t* bytes, std::size_t size) noexcept {
-    return sendBytes(peer, bytes, size);
+bool sealSegment(const std::uint8_t key[KEY_SZ], const std::uint8_t plain[SEGMENT_CIPHER_SZ],
+                 std::uint8_t packet[SEGMENT_PACKET_SZ]) noexcept {
+    std::memset(packet + IV_SZ + SEGMENT_CIPHER_SZ, 0, SEGMENT_PACKET_SZ - IV_SZ - SEGMENT_CIPHER_SZ);
+    if (!fillRandom(packet, IV_SZ)) return false;
+    return encryptPayload(key, packet, plain, packet + IV_SZ, SEGMENT_CIPHER_SZ);
 }
 
-bool sendTickValue(const peer_t& peer, std::int32_t micros) noexcept {
-    std::uint8_t packet[VALUE_PACKET_SZ];
-    wire_out out(packet, sizeof packet);
+void writeTickValue(std::int32_t micros, std::uint8_t packet[VALUE_PACKET_SZ]) noexcept {
+    wire_out out(packet, VALUE_PACKET_SZ);
     out.i32(0, micros);
-    return sendBytes(peer, packet, sizeof packet);
 }
 
 }  // namespace zven::server

@@ -1,8 +1,8 @@
-// Writers of every server message and the two senders of the server (generic and segment
-// packets). Each writer lays out the message data with the wire writer of net/wire_writer.h at
-// the offsets the client's gate reads (net/wire_reader.h lists them); padding is zero. The senders
-// draw a fresh IV and filler from getrandom for every packet and build everything on the caller's
-// stack, so they need no lock.
+// Writers of every server message and the sealing of the server's packets (generic, segment and
+// value). Each writer lays out the message data with the wire writer of net/wire_writer.h at the
+// offsets the client's gate reads (net/wire_reader.h lists them); padding is zero. Sealing draws a
+// fresh IV and filler from getrandom for every packet and keeps nothing between calls, so it needs
+// no lock; the sender thread (sender.h) seals and sends.
 //
 // | type | writer               | data                                        |
 // |------|----------------------|---------------------------------------------|
@@ -63,18 +63,24 @@ struct peer_t {
     socklen_t addrSZ = 0;
 };
 
-// Sends one generic packet encrypted with `key`. False when the random source, the cipher or
-// sendto fails (a full socket buffer drops the packet, as UDP may).
-bool sendMessage(const peer_t& peer, const std::uint8_t key[KEY_SZ], const message_t& message) noexcept;
+// Sealing: what leaves the server, built into the caller's buffer (the sender thread's, see
+// sender.h). A fresh IV (and, in a generic packet, filler) comes from getrandom for every packet;
+// nothing is kept between calls, so any thread may seal. Each returns false, with the packet not
+// to be sent, when the random source or the cipher fails or the input does not fit.
 
-// Sends one segment packet: columns posX and posX + 1 of `field`'s blocks, encrypted with `key`.
-bool sendSegment(const peer_t& peer, const std::uint8_t key[KEY_SZ], const field_t& field, zint_t zone,
-                 std::uint8_t posX) noexcept;
+// A generic packet of `message` (its type and dataSZ data bytes) encrypted with `key`.
+bool sealGeneric(const std::uint8_t key[KEY_SZ], const message_t& message,
+                 std::uint8_t packet[GENERIC_PACKET_SZ]) noexcept;
 
-// Sends bytes as they are (the handshake's clear challenge).
-bool sendClear(const peer_t& peer, const std::uint8_t* bytes, std::size_t size) noexcept;
+// The plain 1040 bytes of a segment packet: the location and columns posX and posX + 1 of
+// `field`'s blocks. False for an odd column or one beyond 126.
+bool segmentPlain(const field_t& field, zint_t zone, std::uint8_t posX, std::uint8_t plain[SEGMENT_CIPHER_SZ]) noexcept;
 
-// Sends the 4-byte value packet (clear): the last tick's duration in microseconds.
-bool sendTickValue(const peer_t& peer, std::int32_t micros) noexcept;
+// A segment packet of `plain` (segmentPlain) encrypted with `key`; the 8 bytes of padding are zero.
+bool sealSegment(const std::uint8_t key[KEY_SZ], const std::uint8_t plain[SEGMENT_CIPHER_SZ],
+                 std::uint8_t packet[SEGMENT_PACKET_SZ]) noexcept;
+
+// The 4-byte value packet (clear): the last tick's duration in microseconds.
+void writeTickValue(std::int32_t micros, std::uint8_t packet[VALUE_PACKET_SZ]) noexcept;
 
 }  // namespace zven::server

@@ -17,6 +17,7 @@
 
 #include "body.h"
 #include "identity_registry.h"
+#include "sender.h"
 #include "server_wire.h"
 #include "world_store.h"
 
@@ -33,11 +34,13 @@ struct rate_limit {
     bool take(steady::time_point now) noexcept;
 };
 
-// The connection: where the player's packets go and the key they are sealed with.
+// The connection: where the player's packets go and the key they are sealed with, and the
+// channel the sender thread sends them through (the same address and key).
 struct session_link {
     peer_t peer;
     std::string addrKey;  // the address as the session table knows it
     identity_key key{};
+    std::shared_ptr<send_channel> channel;
     char name[16] = {};  // the name he logged in with, zero-terminated
 };
 
@@ -62,6 +65,7 @@ struct session_books {
     int ticksSinceUpdate = 0;
     bool dirty = false;   // to be saved
     bool closed = false;  // ended; removed from the table by the next sweep
+    std::uint64_t resentAfter = 0;  // the channel's refused count when his view was last sent anew
 };
 
 struct session_t : body_t {

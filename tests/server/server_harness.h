@@ -60,9 +60,10 @@ public:
         std::filesystem::create_directories(options_.identitiesDir);
     }
 
-    // Makes the server (call prepare hooks on world() between make and the first login).
-    void make() {
-        server_ = std::make_unique<Server>(options_);
+    // Makes the server (call prepare hooks on world() between make and the first login);
+    // `transmit` replaces sendmmsg for its sender thread.
+    void make(zven::server::Sender::transmit_fn transmit = nullptr) {
+        server_ = std::make_unique<Server>(options_, std::move(transmit));
         std::string error;
         ASSERT_TRUE(server_->start(error)) << error;
     }
@@ -79,10 +80,16 @@ public:
     const std::string& identities() const { return options_.identitiesDir; }
     const std::string& address() const { return address_; }
 
-    // Lets the server handle what has arrived (one bounded poll).
-    void pump(int waitMs = 100) { server_->pollOnce(waitMs); }
+    // Lets the server handle what has arrived (one bounded poll). The server sends from a thread
+    // of its own; each step waits until what it sent has left, so a bot reads it as if the step
+    // had sent it itself.
+    void pump(int waitMs = 100) {
+        server_->pollOnce(waitMs);
+        server_->flushSends();
+    }
     void ticks(int count) {
         for (int i = 0; i < count; ++i) server_->tick();
+        server_->flushSends();
     }
 
     // Connects a bot to this server.
