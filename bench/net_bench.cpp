@@ -17,8 +17,8 @@
 #include "bridge/catalogue.h"
 #include "bridge/shared_state.h"
 #include "bridge/texture_loader.h"
+#include "net/network_thread.h"
 #include "net/session_state.h"
-#include "net/worker_threads.h"
 #include "support/scripted_peer.h"
 #include "world/world_state.h"
 

@@ -25,23 +25,23 @@
 
 #include "audio/sound_engine.h"
 #include "bridge/catalogue.h"
+#include "bridge/frame_clock.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
+#include "net/network_thread.h"
 #include "net/session_state.h"
-#include "net/worker_threads.h"
-#include "ui/usage_thread.h"
 #include "render/entity_renderer.h"
 #include "render/gpu_resources.h"
-#include "bridge/frame_clock.h"
 #include "ui/artifact_menu.h"
 #include "ui/debug_overlay.h"
 #include "ui/frame_pacing.h"
 #include "ui/game_frame.h"
 #include "ui/input.h"
 #include "ui/menu_screens.h"
-#include "ui/world_step.h"
 #include "ui/settings.h"
 #include "ui/stream_input.h"
+#include "ui/usage_thread.h"
+#include "ui/world_step.h"
 
 namespace zven {
 
