@@ -267,7 +267,7 @@ void Server::admit(const proven_login& login, const peer_t& peer, const std::str
             endSession(*other, other->link.addrKey != addrKey, "replaced by a new login");
     if (session_t* old = sessions_.byAddress(addrKey))
         endSession(*old, false, "replaced by a new login from its address");
-    sweep();
+    sessions_.sweep();
 
     if (static_cast<int>(sessions_.size()) >= options_.maxPlayers) {
         ++counters_.refusedHandshakes;
@@ -354,7 +354,7 @@ void Server::handleMessage(session_t& s, const client_request_t& r) {
     switch (r.type) {
         case CM_LEAVE:
             endSession(s, false, "left");
-            sweep();
+            sessions_.sweep();
             break;
         case CM_MOVE: {
             const bool press = r.direction <= WEST;
@@ -425,8 +425,6 @@ void Server::endSession(session_t& s, bool tellPlayer, const char* why) {
     out_.sendToAll(writeStream(line));
     log("leave \"%s\" (%s), %zu players", printable(s.link.name, 16).c_str(), why, sessions_.open());
 }
-
-void Server::sweep() { sessions_.sweep(); }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Movement
@@ -540,7 +538,7 @@ void Server::tick() {
         nextSecond_ += std::chrono::seconds(1);
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
-    sweep();
+    sessions_.sweep();
     creatures_.sweep();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());

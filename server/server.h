@@ -129,8 +129,8 @@ private:
     void handleMessage(session_t& s, const struct client_request_t& request);
     void answerField(session_t& s, const segment_t& request);
     void relayStream(session_t& s, const char* text);
+    // Ends a session (message 1 when `tellPlayer`); it leaves the table at the next sweep.
     void endSession(session_t& s, bool tellPlayer, const char* why);
-    void sweep();
 
     // Movement: a tick of a player's walk, zone portals, and what his viewers and
     // his own window learn when he crosses into another field.
