@@ -99,8 +99,8 @@ TEST(Connect, FromTheServerMenuToAFullWindowThatSlides) {
 
     // Closing the window ends the connection with a goodbye; the default name is kept.
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_TRUE(peer.waitFor(1, 20000ms).has_value()) << "no goodbye";
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
+    EXPECT_TRUE(peer.waitFor(1, 5000ms).has_value()) << "no goodbye";  // sent before the client ends
     const auto settings = readFile(fs::path(dir) / "player" / "settings.dat");
     ASSERT_EQ(settings.size(), 664u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(settings.data())), "Default111");

@@ -57,7 +57,7 @@ int noticePixels(const Image& shot) {
 // From the start screen: connects, waits until the window's nine fields were asked for and the
 // whole view is drawn.
 ::testing::AssertionResult joinAndLoad(const std::string& window, GameServer& server, const std::string& name) {
-    connectWithFirstSlot(window);
+    if (!connectToServer(window, server)) return ::testing::AssertionFailure() << "no handshake\n" << server.log();
     if (!server.waitFor("join \"" + name + "\"", 60s))
         return ::testing::AssertionFailure() << "no join\n" << server.log();
     if (!server.waitFor(messageLine(5, name), 60s, 9))
@@ -121,7 +121,7 @@ TEST(Faults, ServerKilledWhilePlaying) {
     EXPECT_GT(greyDeviation(back), 0.02);
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     EXPECT_EQ(server.stop(), 0) << server.log();
     // The restarted server loaded what the killed one had committed, and saved it again on stop:
     // a wall lost to the kill would be back in the store now.
@@ -322,7 +322,7 @@ TEST(Faults, LossyLinkStillFillsTheWindow) {
     EXPECT_GT(moved.fldX * 128.0 + moved.posX, static_cast<double>(x) + 0.5 + 1.0) << "the player did not walk";
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     fs::remove_all(run);
 }
 
@@ -350,7 +350,8 @@ TEST(Faults, HostilePeerCannotStopTheClient) {
                      [&] { return peer.requests().size() >= 9; }, 60s);
     settle(id);
 
-    // Ten seconds of garbage, a datagram every 2 ms, in four kinds.
+    // Garbage in four kinds, a datagram every 2 ms at most, for ten seconds and at least 3000
+    // datagrams, however slowly this process runs (two minutes at most).
     std::mt19937 random(424242u);
     auto bytes = [&](std::size_t n) {
         zven::test::Bytes b(n);
@@ -359,9 +360,11 @@ TEST(Faults, HostilePeerCannotStopTheClient) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::size_t sent = 0;
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + 10s, limit = start + 120s;
     Image during;
-    while (std::chrono::steady_clock::now() < end) {
+    bool drawingDuring = false;
+    while ((std::chrono::steady_clock::now() < end || sent < 3000) && std::chrono::steady_clock::now() < limit) {
         switch (random() % 4) {
             case 0: peer.sendRaw(bytes(random() % 1600)); break;                    // noise of any length
             case 1: {                                                                // a real message cut short
@@ -384,17 +387,22 @@ TEST(Faults, HostilePeerCannotStopTheClient) {
             }
         }
         ++sent;
-        if (sent == 2000) during = screenshot(id, fs::current_path() / "e2e_fault_hostile.png");
+        if (sent == 2000) {
+            drawingDuring = waitForClient(id, 1, FRAME_LIMIT);
+            during = screenshot(id, fs::current_path() / "e2e_fault_hostile.png");
+        }
         peer.next(2ms);  // swallow what the client says back
     }
     EXPECT_GT(sent, 1000u);
     EXPECT_FALSE(during.empty()) << "no frame could be taken while the garbage came";
+    EXPECT_TRUE(drawingDuring) << "the client stopped taking input and drawing under the garbage";
     ASSERT_EQ(client.waitExit(0ms), -1) << "the client ended under the garbage\n" << client.output();
+    EXPECT_TRUE(waitForClient(id, 2, FRAME_LIMIT)) << "the client does not draw after the garbage";
     const Image after = screenshot(id, fs::current_path() / "e2e_fault_hostile_after.png");
     ASSERT_FALSE(after.empty());
     EXPECT_FALSE(findWindow(client.pid(), CLIENT_TITLE, 5s).empty()) << "the window is gone";
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     fs::remove_all(run);
 }

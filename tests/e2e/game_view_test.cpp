@@ -154,7 +154,7 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     EXPECT_LT(reddish(heard, notice), 100) << "the notice goes when the server is heard again";
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     EXPECT_TRUE(peer.waitFor(1, 5s).has_value()) << "the client says goodbye";
     fs::remove_all(dir);
 }

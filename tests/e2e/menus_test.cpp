@@ -53,7 +53,7 @@ TEST(Menus, SettingsAndControlsClickThroughIsSaved) {
     pressKey(id, "Escape");  // back to the start screen
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
 
     std::vector<unsigned char> saved = readFile(fs::path(dir) / "player" / "settings.dat");
     ASSERT_EQ(saved.size(), 664u);

@@ -22,6 +22,16 @@ void connectWithFirstSlot(const std::string& window) {
     clickAt(window, -0.76, 0.74);  // the first slot's connect button
 }
 
+bool connectToServer(const std::string& window, GameServer& server) {
+    const std::string challenge = "challenge sent to";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::size_t before = server.count(challenge);
+        connectWithFirstSlot(window);
+        if (server.waitFor(challenge, 30s, before + 1)) return true;
+    }
+    return false;
+}
+
 void leaveThroughSettings(const std::string& window) {
     pressKey(window, "Escape");   // the settings, with "Leave" while connected
     clickAt(window, 0.0, 0.35);   // "Leave" spans -0.4..0.4, 0.3..0.4

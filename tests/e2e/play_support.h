@@ -53,6 +53,11 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+// connectWithFirstSlot until `server` logs the client's first handshake datagram, three tries: a
+// client still closing its last connection (it notices a Leave within a second) puts the start
+// screen back over the server list when it is done, and a click meant for the list then misses.
+bool connectToServer(const std::string& window, GameServer& server);
+
 // One stored player row of the server's store, read with the sqlite3 tool.
 struct StoredPlayer {
     bool found = false;

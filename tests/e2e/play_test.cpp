@@ -73,7 +73,7 @@ TEST(Play, NewcomerJoinsTheRealServer) {
     const std::string id = findWindow(client.pid(), CLIENT_TITLE, 20s);
     ASSERT_FALSE(id.empty());
     settle(id);
-    connectWithFirstSlot(id);
+    ASSERT_TRUE(connectToServer(id, server)) << client.output() << server.log();
 
     ASSERT_TRUE(client.waitForOutput("> Connection Succeeded", 60s)) << client.output() << server.log();
     EXPECT_TRUE(server.waitFor("join \"Default111\"", 30s)) << server.log();
@@ -89,7 +89,7 @@ TEST(Play, NewcomerJoinsTheRealServer) {
     EXPECT_TRUE(isLand(shot)) << "the game view looks blank: deviation " << greyDeviation(shot);
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     EXPECT_TRUE(server.waitFor("leave \"Default111\"", 30s)) << server.log();
     // The server stores a player when it joins and again after it leaves.
     const StoredPlayer stood = waitForStoredPlayer(run / "server" / "world", "Default111", stored, 30s);
@@ -133,7 +133,7 @@ TEST(Play, WalkAcrossAFieldBorderLeaveAndComeBack) {
     const std::string id = findWindow(client.pid(), CLIENT_TITLE, 20s);
     ASSERT_FALSE(id.empty());
     settle(id);
-    connectWithFirstSlot(id);
+    ASSERT_TRUE(connectToServer(id, server)) << client.output() << server.log();
     ASSERT_TRUE(server.waitFor("join \"" + name + "\"", 60s)) << client.output() << server.log();
     EXPECT_NE(server.log().find("field (-1, -1)"), std::string::npos) << server.log();
     EXPECT_TRUE(server.waitFor(messageLine(5, name), 60s, 9)) << server.log();
@@ -168,7 +168,7 @@ TEST(Play, WalkAcrossAFieldBorderLeaveAndComeBack) {
 
     // Back after a restart: where it left, with the edited fields still stored.
     ASSERT_TRUE(server.start()) << server.log();
-    connectWithFirstSlot(id);
+    ASSERT_TRUE(connectToServer(id, server)) << client.output() << server.log();
     ASSERT_TRUE(server.waitFor("join \"" + name + "\"", 60s)) << client.output() << server.log();
     EXPECT_NE(server.process()->output().find("field (0, -1)"), std::string::npos) << server.log();
     EXPECT_TRUE(server.waitFor(messageLine(5, name), 60s, 9)) << server.log();
@@ -176,7 +176,7 @@ TEST(Play, WalkAcrossAFieldBorderLeaveAndComeBack) {
 
     // Standing still and leaving again stores the very position it was given back.
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     ASSERT_TRUE(server.waitFor("leave \"" + name + "\"", 30s)) << server.log();
     EXPECT_EQ(server.stop(), 0) << server.log();
     const StoredPlayer back = readStoredPlayer(world, name);
@@ -268,7 +268,7 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
     };
 
     watcher.use();
-    connectWithFirstSlot(watcher.window);
+    ASSERT_TRUE(connectToServer(watcher.window, server)) << server.log();
     ASSERT_TRUE(server.waitFor("join \"Watcher\"", 60s)) << server.log();
     EXPECT_TRUE(server.waitFor(messageLine(5, "Watcher"), 60s, 9)) << server.log();
     const Image alone = screenshotWhen(watcher.window, fs::current_path() / "e2e_play_watcher_alone.png",
@@ -276,7 +276,7 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
     EXPECT_EQ(blankCells(alone), "") << "parts of the watcher's view still blank";
 
     miner.use();
-    connectWithFirstSlot(miner.window);
+    ASSERT_TRUE(connectToServer(miner.window, server)) << server.log();
     ASSERT_TRUE(server.waitFor("join \"Miner\"", 60s)) << server.log();
     EXPECT_TRUE(server.waitFor(messageLine(5, "Miner"), 60s, 9)) << server.log();
 
@@ -335,7 +335,7 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
                                            drawnAndStillAt({-3.0, 3.0}), 120s);
     watcher.use();
     ASSERT_TRUE(requestWindowClose(watcher.window));
-    EXPECT_EQ(watcher.client->waitExit(30s), 0) << watcher.client->output();
+    EXPECT_EQ(watcher.client->waitExit(60s), 0) << watcher.client->output();
     EXPECT_TRUE(server.waitFor("leave \"Watcher\"", 30s));
     miner.use();
     const Image watcherGone = screenshotWhen(
@@ -344,7 +344,7 @@ TEST(Play, TwoPlayersSeeEachOtherMiningAndTheStream) {
     EXPECT_GT(aroundTile(bothThere, watcherGone, 3.0), 20) << "the miner did not see the watcher";
     EXPECT_LT(aroundTile(bothThere, watcherGone, -3.0), 10) << "the miner's view changed where nobody stood";
     ASSERT_TRUE(requestWindowClose(miner.window));
-    EXPECT_EQ(miner.client->waitExit(30s), 0) << miner.client->output();
+    EXPECT_EQ(miner.client->waitExit(60s), 0) << miner.client->output();
     EXPECT_TRUE(server.waitFor("leave \"Miner\"", 30s));
     EXPECT_EQ(server.stop(), 0) << server.log();
     fs::remove_all(run);

@@ -18,26 +18,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// An event reaches the client's next event poll; the frame after that poll is the first to act
-// on it. Two presented frames after the event was sent include that frame (the first may be the
-// one that was being drawn when the event came).
-constexpr int FRAMES_TO_SEE = 2;
-// One more for the screen it switched to, or the change it made, to be drawn.
-constexpr int FRAMES_TO_SHOW = 3;
+// After the client has handled the input, one frame acts on it (a widget takes the click, a screen
+// takes the key and may switch to another) and the next draws the outcome.
+constexpr int FRAMES_TO_SHOW = 2;
 // Between two looks at a condition that is not the window's own (a server log, a store).
 constexpr auto CONDITION_POLL = 100ms;
 
-void frames(const std::string& window, int count) {
-    if (!waitForFrames(window, count, FRAME_LIMIT))
-        ADD_FAILURE() << "window " << window << " drew fewer than " << count << " frames in " << FRAME_LIMIT.count()
-                      << " s";
+// Waits until the client has handled the input sent so far and drawn `frames` frames after that.
+void handled(const std::string& window, int frames) {
+    if (!waitForClient(window, frames, FRAME_LIMIT))
+        ADD_FAILURE() << "the client of window " << window << " did not take its input and draw " << frames
+                      << " frames in " << FRAME_LIMIT.count() << " s";
 }
 
 void xdotool(const std::string& arguments) { runCommand("xdotool " + arguments); }
 
 void moveTo(const std::string& window, double sx, double sy) {
     xdotool("mousemove --window " + window + " " + std::to_string(pixelX(sx)) + " " + std::to_string(pixelY(sy)));
-    frames(window, FRAMES_TO_SEE);
+    handled(window, 0);
+}
+
+// A press handled by the client before its release is sent: the two arrive in different event
+// polls, and the frame between them sees the button or key down.
+void press(const std::string& window, const std::string& what) {
+    xdotool(what);
+    handled(window, 1);
 }
 
 // Calls `done` until it holds or `timeout` passes, letting the window draw between calls.
@@ -46,7 +51,7 @@ bool pollUntil(const std::string& window, const std::function<bool()>& done, std
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(CONDITION_POLL);
-        frames(window, 1);
+        handled(window, 1);
     }
     return true;
 }
@@ -56,12 +61,11 @@ bool pollUntil(const std::string& window, const std::function<bool()>& done, std
 int pixelX(double sx) { return static_cast<int>((sx + 1.0) / 2.0 * WINDOW_SIDE); }
 int pixelY(double sy) { return static_cast<int>((1.0 - sy) / 2.0 * WINDOW_SIDE); }
 
-void settle(const std::string& window) { frames(window, FRAMES_TO_SHOW); }
+void settle(const std::string& window) { handled(window, FRAMES_TO_SHOW); }
 
 void clickAt(const std::string& window, double sx, double sy) {
     moveTo(window, sx, sy);
-    xdotool("mousedown 1");
-    frames(window, FRAMES_TO_SEE);
+    press(window, "mousedown 1");
     xdotool("mouseup 1");
     settle(window);
 }
@@ -73,16 +77,14 @@ void tapAt(const std::string& window, double sx, double sy) {
 }
 
 void pressKey(const std::string& window, const std::string& key) {
-    xdotool("windowfocus --sync " + window + " keydown " + key);
-    frames(window, FRAMES_TO_SEE);
+    press(window, "windowfocus --sync " + window + " keydown " + key);
     xdotool("keyup " + key);
     settle(window);
 }
 
 bool holdKeyUntil(const std::string& window, const std::string& key, const std::function<bool()>& done,
                   std::chrono::milliseconds timeout) {
-    xdotool("windowfocus --sync " + window + " keydown " + key);
-    frames(window, FRAMES_TO_SEE);
+    press(window, "windowfocus --sync " + window + " keydown " + key);
     const bool held = pollUntil(window, done, timeout);
     xdotool("keyup " + key);
     settle(window);
@@ -92,8 +94,7 @@ bool holdKeyUntil(const std::string& window, const std::string& key, const std::
 bool holdButtonUntil(const std::string& window, double sx, double sy, const std::function<bool()>& done,
                      std::chrono::milliseconds timeout) {
     moveTo(window, sx, sy);
-    xdotool("mousedown 1");
-    frames(window, FRAMES_TO_SEE);
+    press(window, "mousedown 1");
     const bool held = pollUntil(window, done, timeout);
     xdotool("mouseup 1");
     settle(window);

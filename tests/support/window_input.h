@@ -1,11 +1,12 @@
 // Drives the real client's window as a player would and reads back what it shows, for the
 // end-to-end tests: clicks, keys and typing through xdotool, screenshots as pixels.
 //
-// Every step waits for the client to draw, never for a fixed time: a press is released only after
-// the client has drawn frames with it down, and a step ends once frames drawn after it are on the
-// screen. Frames are counted in the X server (waitForFrames), so the steps hold however slowly the
-// client draws on a loaded machine or under a sanitizer. A window that draws nothing for
-// FRAME_LIMIT fails the test. xdotool and the screenshots act on the display DISPLAY names.
+// Every step waits for the client, never for a fixed time: a press is released only after the
+// client has handled it and drawn a frame with it down, and a step ends once the client has
+// handled the step's input and drawn frames after it (waitForClient). So the steps hold however
+// slowly the client draws on a loaded machine or under a sanitizer. A client that does not take
+// its input and draw within FRAME_LIMIT fails the test. xdotool and the screenshots act on the
+// display DISPLAY names.
 #pragma once
 
 #include <chrono>
@@ -27,16 +28,15 @@ int pixelY(double sy);
 // ThreadSanitizer on a loaded machine takes many seconds.
 inline constexpr std::chrono::seconds FRAME_LIMIT{120};
 
-// Waits until the window has drawn enough frames for all input sent so far to be seen and its
-// outcome to be drawn.
+// Waits until the client has handled all input sent so far and drawn its outcome.
 void settle(const std::string& window);
-// Moves there, presses and releases the left button; each of the three is seen by a frame of its
-// own (so press and release arrive in different event polls), then settles.
+// Moves there, presses and releases the left button (press and release in different event polls,
+// a frame between them), then settles.
 void clickAt(const std::string& window, double sx, double sy);
 // Press and release sent back to back, as a touchpad tap: both arrive in one event poll.
 void tapAt(const std::string& window, double sx, double sy);
-// Presses `key` (an xdotool key name), holds it until the client has drawn frames with it down,
-// releases it and settles.
+// Presses `key` (an xdotool key name), holds it until the client has handled it and drawn a frame
+// with it down, releases it and settles.
 void pressKey(const std::string& window, const std::string& key);
 // Holds `key` down until `done()` holds or `timeout` passes, then releases it and settles; whether
 // `done()` held. `done` is asked about ten times a second at most.

@@ -92,7 +92,7 @@ int noteXError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-bool waitForFrames(const std::string& windowId, int frames, std::chrono::milliseconds timeout) {
+bool waitForClient(const std::string& windowId, int frames, std::chrono::milliseconds timeout) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     int eventBase = 0, errorBase = 0;
@@ -103,25 +103,49 @@ bool waitForFrames(const std::string& windowId, int frames, std::chrono::millise
     xRequestFailed = false;
     auto* const previous = XSetErrorHandler(noteXError);
     const Window window = static_cast<Window>(std::strtoul(windowId.c_str(), nullptr, 10));
+    const Window root = DefaultRootWindow(display);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    // The answer goes to the root window, to the clients that watch its children.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSelectInput(display, window, StructureNotifyMask);  // a closed window ends the wait at once
     // One event each time the damaged area goes from empty to not empty; emptying it after every
     // event makes the next swap report again.
     const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-    XSelectInput(display, window, StructureNotifyMask);  // a closed window ends the wait at once
+    static long pings = 0;
+    const long token = ++pings;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = protocols;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(ping);
+    request.xclient.data.l[1] = token;
+    request.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &request);
     XSync(display, False);
+
+    // The X server sends this connection its events in the order it handled the requests behind
+    // them, and handles a client's requests in the order they were sent: a swap reported after the
+    // answer was drawn after the event poll that answered.
+    bool answered = false;
     int seen = 0;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (seen < frames && !xRequestFailed) {
-        while (seen < frames && XPending(display) > 0) {
+    while (!xRequestFailed && !(answered && seen >= frames)) {
+        while (XPending(display) > 0 && !(answered && seen >= frames)) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == eventBase + XDamageNotify) {
-                ++seen;
+                if (answered) ++seen;
                 XDamageSubtract(display, damage, None, None);
-            } else if (event.type == DestroyNotify) {
+            } else if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+                       event.xclient.data.l[0] == static_cast<long>(ping) && event.xclient.data.l[1] == token) {
+                answered = true;
+            } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
                 xRequestFailed = true;
             }
         }
-        if (seen >= frames) break;
+        if (answered && seen >= frames) break;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
@@ -133,7 +157,7 @@ bool waitForFrames(const std::string& windowId, int frames, std::chrono::millise
     XSync(display, False);
     XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return seen >= frames;
+    return answered && seen >= frames;
 }
 
 }  // namespace zven::e2e

@@ -1,7 +1,7 @@
 // X display helpers for end-to-end tests that drive the client with input events: a private Xvfb
 // server, so that clicks and screenshots cannot land on another test's window when CTest runs
-// tests in parallel on one shared display, a polite close request for a window, and a count of the
-// frames a window presents, so a test waits for the client to draw instead of for a fixed time.
+// tests in parallel on one shared display, a polite close request for a window, and a wait for the
+// client to take its input and draw, so a test waits for the client instead of for a fixed time.
 //
 // Kept apart from the tests because Xlib's macros clash with GoogleTest's names.
 #pragma once
@@ -42,10 +42,13 @@ private:
 // or the event fails.
 bool requestWindowClose(const std::string& windowId);
 
-// Waits until the window `windowId` (on the display DISPLAY names) has presented `frames` frames
-// after the call, counted with the DAMAGE extension: every buffer swap of the client draws into
-// the window. Frames that follow each other quickly may count as one, so at least `frames` frames
-// were drawn when this returns true. False on time-out or when the window or display is gone.
-bool waitForFrames(const std::string& windowId, int frames, std::chrono::milliseconds timeout);
+// Waits until the client that owns the window `windowId` (on the display DISPLAY names) has
+// handled every event sent to the window so far and then presented `frames` frames. The first
+// part is a _NET_WM_PING, which the window system library answers from the client's event poll,
+// after the events queued before it; the frames are counted with the DAMAGE extension, each
+// buffer swap drawing into the window. Frames that follow each other quickly may count as one, so
+// at least `frames` frames were drawn when this returns true. False on time-out or when the window
+// or the display is gone.
+bool waitForClient(const std::string& windowId, int frames, std::chrono::milliseconds timeout);
 
 }  // namespace zven::e2e
