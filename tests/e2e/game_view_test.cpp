@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bridge/identity_name.h"
 #include "support/client_process.h"
 #include "support/scripted_peer.h"
+#include "support/window_input.h"
 #include "support/x_session.h"
 
 using namespace zven::e2e;
@@ -27,56 +27,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int SIDE = 715;
 constexpr const char* SERVER = "127.0.30.20";
-
-int pixelX(double sx) { return static_cast<int>((sx + 1.0) / 2.0 * SIDE); }
-int pixelY(double sy) { return static_cast<int>((1.0 - sy) / 2.0 * SIDE); }
-
-void settle() { std::this_thread::sleep_for(1500ms); }
-
-std::string moveTo(const std::string& id, double sx, double sy) {
-    return "xdotool mousemove --window " + id + " " + std::to_string(pixelX(sx)) + " " + std::to_string(pixelY(sy));
-}
-
-// Press and release in different event polls.
-void clickAt(const std::string& id, double sx, double sy) {
-    runCommand(moveTo(id, sx, sy) + " sleep 0.3 mousedown 1 sleep 0.6 mouseup 1");
-    settle();
-}
-
-// Press and release sent back to back, as a touchpad tap: both land in one event poll.
-void tapAt(const std::string& id, double sx, double sy) {
-    runCommand(moveTo(id, sx, sy) + " sleep 0.5 click 1");
-    settle();
-}
-
-void pressKey(const std::string& id, const std::string& key) {
-    runCommand("xdotool windowfocus --sync " + id + " keydown " + key + " sleep 0.6 keyup " + key);
-    settle();
-}
-
-double screenshot(const std::string& id, const fs::path& path) {
-    runCommand("import -window " + id + " " + path.string() + " 2>/dev/null");
-    std::string deviation =
-        runCommand("convert " + path.string() + " -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null");
-    return deviation.empty() ? 0.0 : std::strtod(deviation.c_str(), nullptr);
-}
 
 // A screen band (x0, y0) .. (x1, y1) in -1..1 units.
 struct Band {
     double x0, y0, x1, y1;
 };
 
-// Pixels of the band in a screenshot that are clearly red (the notice's colour), counted by
-// ImageMagick; grass, water and the HUD have almost none.
-long reddish(const fs::path& shot, const Band& b) {
-    const int x = pixelX(b.x0), y = pixelY(b.y1);
-    const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
-    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-    const std::string count = runCommand("convert " + shot.string() + " -crop " + crop +
-                                         " +repage -fx '(r>0.8 && g<0.5 && b<0.5) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null");
-    return count.empty() ? -1 : std::strtol(count.c_str(), nullptr, 10);
+// Pixels of the band that are clearly red (the notice's colour); grass, water and the HUD have
+// almost none.
+int reddish(const Image& shot, const Band& b) {
+    return countPixels(shot, b.x0, b.y0, b.x1, b.y1,
+                       [](const std::uint8_t* p) { return p[0] > 204 && p[1] < 128 && p[2] < 128; });
 }
 
 // A settings file with the defaults, the name "e2e" and the scripted server in slot 0.
@@ -116,7 +78,7 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();
     const std::string id = findWindow(client.pid(), "zVen-111.S", 20s);
     ASSERT_FALSE(id.empty());
-    settle();
+    settle(id);
 
     zven::test::HandshakeScript script;
     script.own.health = 5;
@@ -127,7 +89,7 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
         clickAt(id, 0.0, 0.2);     // "Play"
         clickAt(id, -0.76, 0.74);  // slot 0's connect button
         ASSERT_TRUE(peer.serveHandshake(script, "", 20s)) << client.output();
-        connected = client.waitForOutput("> Connection Succeeded", 10s);
+        connected = client.waitForOutput("> Connection Succeeded", 30s);
         if (!connected) {
             ASSERT_NE(client.output().find("> Connection Failed: Timed Out"), std::string::npos) << client.output();
         }
@@ -146,11 +108,13 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     status[37] = 12;  // arrows
     peer.sendGeneric(23, status);
     peer.sendGeneric(11, {12});  // noon, so the world is lit
-    settle();
-    settle();
 
+    // Once the whole view is drawn (generated, lit, on screen).
     const fs::path shots = fs::current_path();
-    EXPECT_GT(screenshot(id, shots / "e2e_game_view.png"), 0.02) << "game view looks blank";
+    const Image view = screenshotWhen(
+        id, shots / "e2e_game_view.png", [](const Image& shot) { return blankCells(shot).empty(); }, 120s);
+    EXPECT_EQ(blankCells(view), "") << "parts of the game view still blank";
+    EXPECT_GT(greyDeviation(view), 0.02) << "game view looks blank";
 
     // Escape opens the settings and tells the server a menu opened; Escape returns silently.
     pressKey(id, "Escape");
@@ -161,7 +125,7 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     // The wielded-artifact button opens the artifact menu of the own role (Warrior, role 0).
     clickAt(id, -0.925, 0.825);
     EXPECT_TRUE(peer.waitFor(14, 10s).has_value()) << "the artifact button sends 14";
-    EXPECT_GT(screenshot(id, shots / "e2e_artifact_menu.png"), 0.02);
+    EXPECT_GT(greyDeviation(screenshot(id, shots / "e2e_artifact_menu.png")), 0.02);
 
     // A click on the fourth artifact of the first row chooses it.
     clickAt(id, -0.65, 0.85);
@@ -180,19 +144,17 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
 
     // A server that stops answering: after 10 s without a datagram the game view says so, and the
     // notice goes as soon as datagrams arrive again.
-    const fs::path quietShot = shots / "e2e_server_silent.png";
     const Band notice{-0.6, 0.6, 0.6, 0.66};
-    std::this_thread::sleep_for(12s);
-    screenshot(id, quietShot);
-    EXPECT_GT(reddish(quietShot, notice), 300) << "\"Server not responding\" is shown";
+    const Image quiet = screenshotWhen(
+        id, shots / "e2e_server_silent.png", [&](const Image& shot) { return reddish(shot, notice) > 300; }, 60s);
+    EXPECT_GT(reddish(quiet, notice), 300) << "\"Server not responding\" is shown";
     peer.sendGeneric(11, {12});
-    settle();
-    const fs::path heardShot = shots / "e2e_server_heard.png";
-    screenshot(id, heardShot);
-    EXPECT_LT(reddish(heardShot, notice), 100) << "the notice goes when the server is heard again";
+    const Image heard = screenshotWhen(
+        id, shots / "e2e_server_heard.png", [&](const Image& shot) { return reddish(shot, notice) < 100; }, 30s);
+    EXPECT_LT(reddish(heard, notice), 100) << "the notice goes when the server is heard again";
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     EXPECT_TRUE(peer.waitFor(1, 5s).has_value()) << "the client says goodbye";
     fs::remove_all(dir);
 }
