@@ -486,10 +486,12 @@ TEST_F(GameScreensGl, AButtonReleasedOverAMenuEndsTheUsage) {
     };
     for (const Case& c : cases) {
         currentMenu.store(INGAME_MENU);
+        followGameScreen(true);
         beginEventPoll();
         callback_mouse(nullptr, c.button, KEY_PRESS, 0);
         EXPECT_NE(held(), NO_USAGE) << c.what;
         currentMenu.store(c.releasedIn);  // the frame in between opened a menu
+        followGameScreen(c.releasedIn == INGAME_MENU);  // as the frame loop does after each screen
         beginEventPoll();
         callback_mouse(nullptr, c.button, KEY_RELEASE, 0);
         finishTapClicks();
@@ -501,6 +503,7 @@ TEST_F(GameScreensGl, AButtonReleasedOverAMenuEndsTheUsage) {
     }
     // A release in a menu with nothing held sends nothing.
     currentMenu.store(SETTINGS_MENU);
+    followGameScreen(false);
     beginEventPoll();
     callback_mouse(nullptr, BUTTON_LEFT, KEY_RELEASE, 0);
     EXPECT_TRUE(peer.drain().empty());
