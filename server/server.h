@@ -49,6 +49,7 @@ inline constexpr std::chrono::microseconds TICK_PERIOD{1000000 / TICKS_PER_SECON
 inline constexpr std::size_t MAX_PENDING = 1024;
 inline constexpr double HANDSHAKES_PER_SECOND = 200;  // requests taken from all addresses together
 inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent every 25 to 49 ticks
+inline constexpr std::int64_t MORNING_HOUR = 6;      // a new world's clock starts here: the first day hour
 inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
 inline constexpr int SPAWN_SEARCH_RADIUS = 64;
@@ -186,6 +187,7 @@ public:
     std::size_t projectileCount() const noexcept;
     const projectile_t* projectileAt(eint_t slot) const noexcept;
     std::uint8_t hour() const noexcept;
+    std::int64_t hourMillis() const noexcept;  // one game hour in milliseconds of the game clock
 
     // Creatures (creatures.cpp). A creature_t pointer stays valid until the end of the tick it was
     // taken in; keep the slot across ticks and ask again.
