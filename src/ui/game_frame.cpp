@@ -20,6 +20,7 @@
 #include "ui/input.h"
 #include "ui/inspection.h"
 #include "ui/settings.h"
+#include "world/stream_list.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -47,7 +48,35 @@ void takeFrameView(frame_view_t& view, double inspectX, double inspectY, bool up
 
 bool serverSilent(std::int32_t connection, std::int64_t nowUs, std::int64_t lastUs) noexcept {
     // 0: no arrival recorded yet, so nothing is known about the server's silence.
-    return connection == CONNECTED_NET && lastUs != 0 && nowUs - lastUs > SERVER_SILENCE_US;
+    return connection == CONNECTED_NET && lastUs != 0 && nowUs - lastUs >= SERVER_SILENCE_US;
+}
+
+recent_line_place_t recentLinePlace(std::size_t index, std::size_t count, std::int64_t ageUs) noexcept {
+    const std::size_t above = index < count ? count - 1 - index : 0;
+    const float y = RECENT_LINE_BOTTOM_Y + RECENT_LINE_STEP * static_cast<float>(above);
+    const std::int64_t left = RECENT_STREAM_US - ageUs;
+    float alpha = 1.0f;
+    if (left <= 0) alpha = 0.0f;
+    else if (left < RECENT_LINE_FADE_US) alpha = static_cast<float>(left) / static_cast<float>(RECENT_LINE_FADE_US);
+    return {y, alpha};
+}
+
+void drawRecentStreamLines(std::int64_t nowUs) {
+    recent_stream_line_t lines[RECENT_STREAM_LINES];
+    const std::size_t count = recentStreamLines(nowUs, lines);
+    for (std::size_t i = 0; i < count; ++i) {
+        const recent_line_place_t place = recentLinePlace(i, count, lines[i].ageUs);
+        if (place.alpha <= 0.0f) continue;
+        const float width = RECENT_LINE_SIZE * static_cast<float>(std::strlen(lines[i].text));
+        // The strip reaches from just below the hanging letters to just above the glyphs.
+        glBindTexture(GL_TEXTURE_2D, blankTX);
+        setColor(0.0f, 0.0f, 0.0f, 0.6f * place.alpha);
+        drawQuad(RECENT_LINE_X - 0.01f, place.y - 0.4f * RECENT_LINE_SIZE, width + 0.02f, 1.5f * RECENT_LINE_SIZE);
+        resetSprite();
+        setColor(1.0f, 1.0f, 1.0f, place.alpha);
+        renderText(lines[i].text, RECENT_LINE_X, place.y, RECENT_LINE_SIZE, TEXT_LEFT);
+    }
+    setColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 bool inspectionShown(double cx, double cy, std::uint8_t currentUsage) noexcept {
@@ -92,6 +121,7 @@ void drawIngameMenu(game_loop_state& loop) {
         renderBlockSelection(view);
 
     drawHud(view);
+    drawRecentStreamLines(steadyMicros());
 
     if (serverSilent(Connection.load(), steadyMicros(), lastDatagramUs.load())) {
         // On a dark strip, so it reads over any ground.

@@ -276,6 +276,7 @@ void drawStreamMenu() {
 
     zri_RenderStream();
 
+    focusStreamInput();
     if (zri_RenderPrompt(-1.0f, -1.0f, 0.08f, 24, streamInput, sizeof streamInput)) submitStreamInput();
 
     // The panel has no fade of its own: the start screen's is not replayed.

@@ -25,6 +25,7 @@
 #include "ui/hud.h"
 #include "ui/input.h"
 #include "ui/inspection.h"
+#include "world/stream_list.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -557,24 +558,30 @@ TEST_F(ScreensLogic, DebugOverlayLines) {
         for (int y = 0; y < 3; ++y) in.localFldX[x][y] = 10 * x + y, in.localFldY[x][y] = -(10 * x + y);
     debug_line_t lines[DEBUG_LINES];
     debugOverlayLines(in, lines);
+    // Heights in line steps below the first line: each text follows the last line of the one above.
     const struct {
         const char* text;
-        float y;
+        int step;
     } expected[DEBUG_LINES] = {
-        {"FPS -> 62", 0.8f},
-        {"Frametime -> 0.016000", 0.75f},
-        {"Draw Calls -> 42", 0.7f},
-        {"Zone: 1\nfldX: -3\nfldY: 7\nposX: 1.500000\nposY: 2.250000", 0.65f},
-        {"Address Family -> AF_INET6", 0.4f},
-        {"muspT -> 1234 / 20000", 0.35f},
-        {"sendTK: \n1 0 0 \n0 0 0 \n0 0 0", 0.3f},
-        {"localFldX: \n2 12 22 \n1 11 21 \n0 10 20", 0.1f},
-        {"localFldY: \n-2 -12 -22 \n-1 -11 -21 \n0 -10 -20", -0.1f},
+        {"FPS -> 62", 0},
+        {"Frametime -> 0.016000", 1},
+        {"Draw Calls -> 42", 2},
+        {"Zone: 1\nfldX: -3\nfldY: 7\nposX: 1.500000\nposY: 2.250000", 3},
+        {"Address Family -> AF_INET6", 8},
+        {"muspT -> 1234 / 20000", 9},
+        {"sendTK: \n1 0 0 \n0 0 0 \n0 0 0", 10},
+        {"localFldX: \n2 12 22 \n1 11 21 \n0 10 20", 14},
+        {"localFldY: \n-2 -12 -22 \n-1 -11 -21 \n0 -10 -20", 18},
     };
     for (int i = 0; i < DEBUG_LINES; ++i) {
         EXPECT_STREQ(lines[i].text, expected[i].text) << i;
-        EXPECT_FLOAT_EQ(lines[i].y, expected[i].y) << i;
+        EXPECT_NEAR(lines[i].y, DEBUG_TOP_Y - DEBUG_LINE_STEP * static_cast<float>(expected[i].step), 1e-5) << i;
     }
+    // The first line's glyphs end below the wielded-artifact button; the last line (with the
+    // letters that hang below it) ends above the highest recent stream line.
+    EXPECT_LT(lines[0].y + DEBUG_GLYPH, 0.775f);
+    const float lowest = lines[DEBUG_LINES - 1].y - 3 * DEBUG_LINE_STEP - 0.375f * DEBUG_GLYPH;
+    EXPECT_GT(lowest, recentLinePlace(0, RECENT_STREAM_LINES, 0).y + RECENT_LINE_SIZE);
     in.frameTime = 0.0f;
     debugOverlayLines(in, lines);
     EXPECT_STREQ(lines[0].text, "FPS -> 0");
@@ -596,8 +603,9 @@ TEST_F(ScreensLogic, ServerSilenceAndInspectionTrigger) {
         bool silent;
     };
     const Case cases[] = {
-        {CONNECTED_NET, 20'000'001, 10'000'000, true},  {CONNECTED_NET, 20'000'000, 10'000'000, false},
-        {CONNECTED_NET, 10'500'000, 10'000'000, false}, {WAITING_NET, 90'000'000, 0, false},
+        {CONNECTED_NET, 20'000'001, 10'000'000, true},  {CONNECTED_NET, 20'000'000, 10'000'000, true},
+        {CONNECTED_NET, 19'999'999, 10'000'000, false}, {CONNECTED_NET, 10'500'000, 10'000'000, false},
+        {WAITING_NET, 90'000'000, 0, false},
         {OFFLINE_NET, 90'000'000, 0, false},         {CONNECTED_NET, 90'000'000, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(serverSilent(c.connection, c.now, c.last), c.silent) << c.connection << " " << c.now;
@@ -611,6 +619,37 @@ TEST_F(ScreensLogic, ServerSilenceAndInspectionTrigger) {
                                 {0.0, -0.25, NO_USAGE, false},      {0.9, 0.9, PRIMARY_USAGE, true},
                                 {0.9, 0.9, NO_USAGE, false},        {-0.9, 0.0, BLOCK_USAGE, true}};
     for (const Trigger& t : triggers) EXPECT_EQ(inspectionShown(t.x, t.y, t.usage), t.shown) << t.x << "," << t.y;
+}
+
+// The recent stream lines over the game view: newest at the bottom, older ones above, each fully
+// shown for six seconds and fading over the last two; none of them reaches a HUD element.
+TEST_F(ScreensLogic, RecentStreamLinesStackUpAndFade) {
+    struct Case {
+        std::size_t index, count;
+        std::int64_t ageUs;
+        float y, alpha;
+    };
+    const Case cases[] = {
+        {0, 1, 0, -0.865f, 1.0f},
+        {4, 5, 1'000'000, -0.865f, 1.0f},
+        {0, 5, 1'000'000, -0.865f + 4 * 0.045f, 1.0f},
+        {2, 5, 6'000'000, -0.865f + 2 * 0.045f, 1.0f},
+        {0, 1, 7'000'000, -0.865f, 0.5f},
+        {0, 1, 7'500'000, -0.865f, 0.25f},
+        {0, 1, 8'000'000, -0.865f, 0.0f},
+        {0, 1, 9'000'000, -0.865f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const recent_line_place_t p = recentLinePlace(c.index, c.count, c.ageUs);
+        EXPECT_NEAR(p.y, c.y, 1e-6) << c.index << " of " << c.count;
+        EXPECT_NEAR(p.alpha, c.alpha, 1e-6) << c.ageUs;
+    }
+    // The block the lines take: above the bottom bar, below the debug overlay's last line, left of
+    // the status panels even for the longest line (59 glyphs).
+    const float top = recentLinePlace(0, RECENT_STREAM_LINES, 0).y + RECENT_LINE_SIZE;
+    EXPECT_LT(top, -0.55f);
+    EXPECT_GT(RECENT_LINE_BOTTOM_Y - 0.4f * RECENT_LINE_SIZE, -0.9f) << "the strip stays above the bottom bar";
+    EXPECT_LT(RECENT_LINE_X + 0.01f + 59 * RECENT_LINE_SIZE, 0.75f) << "the status panels start at 0.75";
 }
 
 //-----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "ui/app.h"
 #include "ui/input.h"
 #include "support/loopback_server.h"
+#include "ui/settings.h"
 #include "ui/stream_input.h"
 #include "net/network_thread.h"
 
@@ -294,6 +295,31 @@ TEST_F(StreamTest, SubmittedLinesGoOutOnlyWhileConnected) {
     }
     EXPECT_EQ(streamLineCount(), 2u);
     Connection.store(OFFLINE_NET);
+}
+
+// The open-stream key opens the panel; its own character arrives in the same poll, before the
+// panel's first frame focuses the line, so it is not typed. What follows is.
+TEST_F(StreamTest, OpeningThePanelFocusesItsLine) {
+    settingsDefaults(settings);
+    clearFocus();
+    currentMenu.store(START_MENU);
+    std::strcpy(streamInput, "half");
+    beginEventPoll();
+    callback_keyboard(nullptr, 'C', 0, KEY_PRESS, 0);
+    callback_typing(nullptr, 'c');
+    ASSERT_EQ(currentMenu.load(), STREAM_MENU);
+    focusStreamInput();  // the panel's first frame
+    EXPECT_EQ(currentPM, streamInput);
+    EXPECT_EQ(cursorPM, 4u) << "after the half-typed line";
+    for (char c : std::string(" done")) callback_typing(nullptr, static_cast<unsigned char>(c));
+    EXPECT_STREQ(streamInput, "half done");
+
+    // A caret the player moved stays where it is in later frames.
+    cursorPM = 1;
+    focusStreamInput();
+    EXPECT_EQ(cursorPM, 1u);
+    clearFocus();
+    currentMenu.store(START_MENU);
 }
 
 TEST_F(StreamTest, AppendsFromAnotherThreadWhileThePanelDrawsAndFlushes) {
