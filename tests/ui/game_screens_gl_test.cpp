@@ -320,6 +320,47 @@ TEST_F(GameScreensGl, ArtifactMenuPageOfOneRole) {
     EXPECT_GT(lit(readTarget(), Rect{-0.875f, -0.875f, -0.5f, -0.5f}), 100) << "the large icon";
 }
 
+// Artifacts the player cannot choose yet are greyed with a padlock; the others look as before.
+TEST_F(GameScreensGl, LockedArtifactsAreGreyedAndLocked) {
+    std::int32_t selected = -1;
+    auto menu = [&](const frame_view_t& v) {
+        artifactMenu = {GARDENER, 0};
+        test::useTarget(SIDE, BACK);
+        prepareMain();
+        drawArtifactMenu(selected, v);
+        return readTarget();
+    };
+    cursorX.store(2.0);  // outside the grid
+    cursorY.store(2.0);
+    frame_view_t newcomer = view;
+    newcomer.status.priv.zEnergyMax = 0;
+    frame_view_t veteran = view;
+    veteran.status.priv.zEnergyMax = 1'000'000;
+    for (std::uint32_t& c : veteran.criteria) c = 1'000'000;
+    const Pixels veteranMenu = menu(veteran);
+    const Pixels newcomerMenu = menu(newcomer);
+    savePng("artifact_menu_locks.png");
+
+    const auto cell = [](int a) {
+        const float x = -0.9833f + 0.1f * (a % 20), y = 0.8166f - 0.1f * (a / 20);
+        return Rect{x, y, x + 0.066f, y + 0.066f};
+    };
+    int lockedSeen = 0, freeSeen = 0;
+    for (std::int32_t a = 0; a < role[GARDENER].maxArtifact && a < ARTIFACTS_PER_PAGE; ++a) {
+        ASSERT_FALSE(artifactLocked(GARDENER, a, veteran)) << a;
+        const int changed = differing(newcomerMenu, veteranMenu, cell(a));
+        if (artifactLocked(GARDENER, a, newcomer)) {
+            EXPECT_GT(changed, 25) << "locked artifact " << a << " looks like a free one";
+            ++lockedSeen;
+        } else {
+            EXPECT_EQ(changed, 0) << "free artifact " << a << " changed";
+            ++freeSeen;
+        }
+    }
+    EXPECT_GT(lockedSeen, 0);
+    EXPECT_GT(freeSeen, 0);
+}
+
 TEST_F(GameScreensGl, ArtifactMenuClicksAndKeysSend) {
     Peer peer("127.0.30.7");
     frame_view_t v = view;

@@ -18,6 +18,7 @@
 #include "bridge/texture_loader.h"
 #include "render/gpu_resources.h"
 #include "render/text_renderer.h"
+#include "rules.h"
 #include "ui/app.h"
 #include "ui/artifact_menu.h"
 #include "ui/debug_overlay.h"
@@ -406,6 +407,57 @@ TEST_F(ScreensLogic, ArtifactInfoLines) {
     a.zEnergy = 0;
     ASSERT_EQ(artifactInfoLines(a, 120, counts, lines), 2);
     EXPECT_FLOAT_EQ(lines[0].y, -0.95f) << "without zEnergy the first criterion takes the bottom line";
+}
+
+// The menu's lock marks follow the rule the server applies to a choice: for every artifact of
+// every role and players at several stages (a newcomer, some progress, a role change cooling
+// down, everything), the menu marks exactly those the server would refuse.
+TEST_F(ScreensLogic, LockMarksAgreeWithTheServersUnlockRule) {
+    struct Stage {
+        const char* what;
+        std::uint8_t role;
+        float roleTM;
+        std::uint64_t zEnergyMax;
+        std::uint32_t count;  // every criterion counter
+    };
+    const Stage stages[] = {
+        {"newcomer", WARRIOR, 0.0f, 0, 0},
+        {"some progress", BUILDER, 0.0f, 150, 10},
+        {"role change cooling down", GARDENER, 42.0f, 400, 50},
+        {"everything", WIZARD, 0.0f, 1'000'000, 1'000'000},
+    };
+    int locked = 0, unlocked = 0;
+    for (const Stage& st : stages) {
+        frame_view_t view{};
+        view.self.subType = PLAYER;
+        view.self.sub.Player.role = st.role;
+        view.status.priv.roleTM = st.roleTM;
+        view.status.priv.zEnergyMax = st.zEnergyMax;
+        for (std::uint32_t& c : view.criteria) c = st.count;
+        const server::unlock_state player{st.role, st.roleTM, st.zEnergyMax, view.criteria};
+        for (std::int32_t r = 0; r < MAX_ROLE; ++r) {
+            for (std::int32_t a = 0; a < role[r].maxArtifact; ++a) {
+                char why[96];
+                const bool serverRefuses = !server::checkArtifact(r, a, player, why, sizeof why);
+                EXPECT_EQ(artifactLocked(r, a, view), serverRefuses) << st.what << ": role " << r << " artifact " << a;
+                (serverRefuses ? locked : unlocked) += 1;
+            }
+        }
+    }
+    EXPECT_GT(locked, 50) << "the stages lock many artifacts";
+    EXPECT_GT(unlocked, 50) << "and unlock many";
+
+    // A newcomer's starting artifact is free, a costly one is locked; another role's artifact is
+    // locked while the role change cools down even with all else met.
+    frame_view_t view{};
+    view.self.sub.Player.role = WARRIOR;
+    EXPECT_FALSE(artifactLocked(WARRIOR, 0, view));
+    view.status.priv.zEnergyMax = 1'000'000;
+    for (std::uint32_t& c : view.criteria) c = 1'000'000;
+    view.status.priv.roleTM = 10.0f;
+    EXPECT_TRUE(artifactLocked(BUILDER, 0, view));
+    EXPECT_TRUE(artifactLocked(BUILDER, 1, view));
+    EXPECT_FALSE(artifactLocked(WARRIOR, 1, view));
 }
 
 //-----------------------------------------------------------------------------
