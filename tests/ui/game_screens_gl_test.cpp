@@ -219,6 +219,18 @@ TEST_F(GameScreensGl, HeartsAndTheSinkingLostHeart) {
     EXPECT_GT(differing(lost, three, heart(3, 0.04f)), 20) << "the lost heart, half a heart lower";
     EXPECT_EQ(differing(lost, three, heart(1, 0)), 0);
 
+    // Many hearts: one heart with the number beside it; nothing drawn where the row would run on.
+    view.self.damageTM = 0.0f;
+    view.self.health = 23;
+    const Pixels many = hud(view);
+    EXPECT_EQ(differing(many, three, heart(0, 0)), 0) << "the one heart";
+    EXPECT_GT(differing(many, three, Rect{0.79f, -0.975f, 0.89f, -0.925f}), 20) << "the number beside it";
+    EXPECT_EQ(lit(many, Rect{-0.6f, -1.0f, 0.6f, -0.9f}), lit(two, Rect{-0.6f, -1.0f, 0.6f, -0.9f}))
+        << "no heart runs on to the left";
+    hud(view);
+    savePng("hearts_counted.png");
+
+    view.self.health = 3;
     view.self.subType = SHEEP;  // not a player: no hearts at all
     view.self.damageTM = 0.0f;
     const Pixels none = hud(view);

@@ -209,8 +209,27 @@ TEST_F(ScreensLogic, HeartsAndBoost) {
         float damageTM;
         int count;
     };
-    const Case cases[] = {{3, 0.0f, 3}, {3, 0.5f, 4}, {0, 0.0f, 0}, {0, 0.2f, 1}, {5, -0.1f, 5}};
+    const Case cases[] = {{3, 0.0f, 3},   {3, 0.5f, 4},   {0, 0.0f, 0},   {0, 0.2f, 1}, {5, -0.1f, 5},
+                          {10, 0.0f, 10}, {10, 0.5f, 11}, {11, 0.0f, 1},  {11, 0.5f, 2}, {65535, 0.3f, 2}};
     for (const Case& c : cases) EXPECT_EQ(heartCount(c.health, c.damageTM), c.count) << c.health << " " << c.damageTM;
+
+    // Every heart of every count lies on the bottom row between the zEnergy counter and the edge.
+    for (std::uint16_t health : {std::uint16_t{1}, std::uint16_t{10}, std::uint16_t{11}, std::uint16_t{40}, std::uint16_t{65535}}) {
+        for (std::int32_t k = 0; k < heartCount(health, 0.5f); ++k) {
+            float hx, hy;
+            heartPosition(k, health, 0.5f, hx, hy);
+            EXPECT_GE(hx, -0.2f) << health << " hearts, heart " << k;
+            EXPECT_LE(hx + 0.08f, 1.0f) << health << " hearts, heart " << k;
+        }
+    }
+    char number[16];
+    EXPECT_FALSE(heartNumber(10, number, sizeof number)) << "ten hearts are drawn one by one";
+    ASSERT_TRUE(heartNumber(23, number, sizeof number));
+    EXPECT_STREQ(number, "23");
+    float lx, ly;
+    heartPosition(1, 23, 0.5f, lx, ly);  // the lost heart of a counted row sinks from the one heart
+    EXPECT_NEAR(lx, 0.9f, 1e-6);
+    EXPECT_NEAR(ly, -0.992f - 0.04f, 1e-6);
 
     const float xs[] = {0.9f, 0.8f, 0.7f, 0.6f};
     for (int k = 0; k < 4; ++k) {
