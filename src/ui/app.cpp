@@ -164,10 +164,11 @@ void drawMenu(std::int32_t menu, LoopState& loop) {
         case ABOUT_ZVEN: drawAboutMenu(loop.startAN); break;
         case CONNECTING_MENU: drawConnectingMenu(); break;
         case STREAM_MENU: drawStreamMenu(); break;
+        case HELP_MENU: drawHelpMenu(); break;
         case INGAME_MENU: drawIngameMenu(loop.game); break;
         case ARTIFACT_MENU: drawArtifactMenuScreen(loop.game); break;
         case ARTIFACT_INFO: drawArtifactInfoScreen(loop.game); break;
-        default:  // outside 0..9: no screen
+        default:  // outside 0..10: no screen
             break;
     }
 }

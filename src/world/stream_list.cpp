@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bridge/shared_state.h"
+#include "bridge/zven_util.h"
 
 namespace zven {
 
@@ -38,10 +39,7 @@ void appendStreamLine(const char* text, std::size_t maxSZ, std::int64_t atUs) {
     std::string line(text, strnlen(text, maxSZ));
     // Control bytes would move the text renderer's pen (a newline drawing over the lines above, a
     // forged-looking line); they are shown as '?'.
-    for (char& byte : line) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x20 || code == 0x7F) byte = '?';
-    }
+    showControlBytes(line.data(), line.size());
     std::lock_guard<std::mutex> lock(streamMutex);
     if (streamOutput.size() >= MAX_STREAM_LINES) streamOutput.pop_front();
     streamOutput.push_back({std::move(line), atUs});

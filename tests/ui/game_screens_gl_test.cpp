@@ -493,6 +493,29 @@ TEST_F(GameScreensGl, GameViewButtonEscapeAndScreenshot) {
     local[1][1].block[64][64][0] = 0;
 }
 
+// The help page and the start screen with its two new buttons, for a look.
+TEST_F(GameScreensGl, HelpPageAndStartScreenPictures) {
+    cursorX.store(2.0);
+    currentMenu.store(HELP_MENU);
+    test::useTarget(SIDE, BACK);
+    prepareMain();
+    drawHelpMenu();
+    savePng("help_page.png");
+    const Pixels help = readTarget();
+    // Keys in their column, texts in theirs, down the page.
+    EXPECT_GT(lit(help, Rect{-0.9f, 0.6f, -0.5f, 0.7f}), 50) << "the walking keys";
+    EXPECT_GT(lit(help, Rect{-0.45f, 0.6f, 0.5f, 0.7f}), 100) << "what they do";
+    EXPECT_GT(lit(help, Rect{-0.95f, -0.55f, 0.5f, -0.45f}), 100) << "the last lines";
+
+    currentMenu.store(START_MENU);
+    float startAN = 1.0f;
+    clearFailureLine();
+    test::useTarget(SIDE, BACK);
+    prepareMain();
+    drawStartMenu(startAN);
+    savePng("start_screen.png");
+}
+
 TEST_F(GameScreensGl, StartScreenShowsTheLastConnectionFailure) {
     currentMenu.store(START_MENU);
     cursorX.store(2.0);
@@ -505,11 +528,15 @@ TEST_F(GameScreensGl, StartScreenShowsTheLastConnectionFailure) {
     };
     clearFailureLine();
     const Pixels quiet = start();
-    recordFailureLine("> Connection Failed: Timed Out (Challenge)");
+    recordFailureLine(
+        "> Connection Failed: Timed Out (Challenge)\nThe server may not know you yet: send its host\nyour file "
+        "player/identity/Default111.localhost.zid");
     const Pixels failed = start();
     savePng("start_failure.png");
-    const Rect line{-0.7f, -0.5f, 0.7f, -0.465f};
+    const Rect line{-0.7f, -0.6f, 0.7f, -0.565f};
     EXPECT_GT(differing(failed, quiet, line), 100) << "the failure line is shown";
+    EXPECT_GT(differing(failed, quiet, Rect{-0.7f, -0.698f, 0.7f, -0.663f}), 100) << "and the hint's last line";
+    EXPECT_EQ(differing(failed, quiet, Rect{-0.4f, -0.45f, 0.4f, -0.35f}), 0) << "the Quit button stays clear";
     clearFailureLine();  // a new attempt clears it
     EXPECT_EQ(differing(start(), quiet, line), 0);
 }
