@@ -2,12 +2,15 @@
 // 127.0.30.20, receives a seed and generates its fields, and shows the game view. Escape opens
 // the settings and sends message 14; the wielded-artifact button opens the artifact menu (14); a
 // click on an artifact sends 8 with the role and index; a tap-speed click (press and release at
-// once) is still one click; a server silent for 10 s is reported on the game view until it is heard
-// again. Screenshots of the game view and the artifact menu are written to the
-// test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png.
+// once) is still one click; stream lines show over the game view by day and by night; a server
+// silent for 10 s is reported on the game view until it is heard again. Screenshots are written
+// to the test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png,
+// e2e_stream_overlay_day.png, e2e_stream_overlay_night.png, e2e_server_silent.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +80,45 @@ long reddish(const fs::path& shot, const Band& b) {
     const std::string count = runCommand("convert " + shot.string() + " -crop " + crop +
                                          " +repage -fx '(r>0.8 && g<0.5 && b<0.5) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null");
     return count.empty() ? -1 : std::strtol(count.c_str(), nullptr, 10);
+}
+
+// Clearly red pixels of the band, read straight from a cropped screenshot of the window (one
+// `import`, a fraction of a second, so the notice's time can be told to a few tenths).
+long reddishNow(const std::string& id, const Band& b, const fs::path& scratch) {
+    const int x = pixelX(b.x0), y = pixelY(b.y1);
+    const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
+    runCommand("import -window " + id + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+               std::to_string(x) + "+" + std::to_string(y) + " -depth 8 ppm:" + scratch.string() + " 2>/dev/null");
+    std::ifstream in(scratch, std::ios::binary);
+    std::string magic;
+    int pw = 0, ph = 0, maxval = 0;
+    in >> magic >> pw >> ph >> maxval;
+    in.get();
+    if (!in || magic != "P6" || maxval != 255 || pw <= 0 || ph <= 0 || pw > 4096 || ph > 4096) return -1;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(pw) * ph * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    if (!in) return -1;
+    long n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] > 204 && rgb[i + 1] < 128 && rgb[i + 2] < 128) ++n;
+    return n;
+}
+
+// Pixels of the band that are near white (the recent stream lines' text).
+long whitish(const fs::path& shot, const Band& b) {
+    const int x = pixelX(b.x0), y = pixelY(b.y1);
+    const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
+    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    const std::string count = runCommand("convert " + shot.string() + " -crop " + crop +
+                                         " +repage -fx '(r>0.85 && g>0.85 && b>0.85) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null");
+    return count.empty() ? -1 : std::strtol(count.c_str(), nullptr, 10);
+}
+
+// The 60 bytes of a stream line (message 21).
+std::vector<std::uint8_t> streamLine(const std::string& text) {
+    std::vector<std::uint8_t> bytes(60, 0);
+    std::memcpy(bytes.data(), text.data(), std::min<std::size_t>(text.size(), 59));
+    return bytes;
 }
 
 // A settings file with the defaults, the name "e2e" and the scripted server in slot 0.
@@ -152,6 +194,22 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     const fs::path shots = fs::current_path();
     EXPECT_GT(screenshot(id, shots / "e2e_game_view.png"), 0.02) << "game view looks blank";
 
+    // The server's answers show over the game view, by day and by night: a refused choice's line
+    // and a chat line appear in the lower-left corner, white on a dark strip.
+    const Band recent{-0.98, -0.89, 0.7, -0.6};
+    EXPECT_LT(whitish(shots / "e2e_game_view.png", recent), 20) << "lines before any was sent";
+    peer.sendGeneric(21, streamLine("Locked: 0/20 Bronze Mined"));
+    peer.sendGeneric(21, streamLine("bob: the cave is north of the lake"));
+    settle();
+    screenshot(id, shots / "e2e_stream_overlay_day.png");
+    EXPECT_GT(whitish(shots / "e2e_stream_overlay_day.png", recent), 300) << "no stream lines over the day view";
+    peer.sendGeneric(11, {0});  // midnight
+    peer.sendGeneric(21, streamLine("Locked: role change in 0:42"));
+    settle();
+    screenshot(id, shots / "e2e_stream_overlay_night.png");
+    EXPECT_GT(whitish(shots / "e2e_stream_overlay_night.png", recent), 300) << "no stream lines over the night view";
+    peer.sendGeneric(11, {12});
+
     // Escape opens the settings and tells the server a menu opened; Escape returns silently.
     pressKey(id, "Escape");
     auto menuOpened = peer.waitFor(14, 10s);
@@ -179,12 +237,37 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     pressKey(id, "Escape");  // back to the game
 
     // A server that stops answering: after 10 s without a datagram the game view says so, and the
-    // notice goes as soon as datagrams arrive again.
+    // notice goes as soon as datagrams arrive again. Cropped screenshots follow each other until
+    // it shows; the last one without it and the first one with it are printed, seconds after the
+    // last datagram.
     const fs::path quietShot = shots / "e2e_server_silent.png";
     const Band notice{-0.6, 0.6, 0.6, 0.66};
-    std::this_thread::sleep_for(12s);
+    peer.sendGeneric(11, {12});
+    const auto lastDatagram = std::chrono::steady_clock::now();
+    const fs::path probe = shots / "e2e_notice_probe.ppm";
+    // The clicks above took long enough for the notice to show already: first it must go, as the
+    // datagram just sent is heard.
+    bool heardAgain = false;
+    while (!heardAgain && std::chrono::steady_clock::now() - lastDatagram < 8s)
+        heardAgain = reddishNow(id, notice, probe) < 100;
+    ASSERT_TRUE(heardAgain) << "the notice stays although the server was heard";
+    double shownAfter = -1.0, lastUnshown = 0.0;
+    while (std::chrono::steady_clock::now() - lastDatagram < 25s) {
+        const double taken =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - lastDatagram).count();
+        if (reddishNow(id, notice, probe) > 300) {
+            shownAfter = taken;
+            break;
+        }
+        lastUnshown = taken;
+    }
+    fs::remove(probe);
     screenshot(id, quietShot);
-    EXPECT_GT(reddish(quietShot, notice), 300) << "\"Server not responding\" is shown";
+    EXPECT_GE(lastUnshown, 9.5) << "the notice came before ten silent seconds: at " << shownAfter << " s";
+    EXPECT_GT(shownAfter, 0.0) << "\"Server not responding\" is not shown";
+    RecordProperty("silence_notice_after_seconds", std::to_string(shownAfter));
+    std::printf("\"Server not responding\": not shown %.2f s after the last datagram, shown %.2f s after it\n",
+                lastUnshown, shownAfter);
     peer.sendGeneric(11, {12});
     settle();
     const fs::path heardShot = shots / "e2e_server_heard.png";
