@@ -180,7 +180,10 @@ void followInput(bool shown) {
 
 std::atomic<std::uint8_t> heldUsage{NO_USAGE};
 
-void setInputProbe(input_probe_t p) noexcept { probe = p; }
+void setInputProbe(input_probe_t p) noexcept {
+    probe.keyDown = p.keyDown != nullptr ? p.keyDown : noKeyDown;
+    probe.buttonDown = p.buttonDown != nullptr ? p.buttonDown : noKeyDown;
+}
 
 void followGameScreen(bool shown) { followInput(shown && windowFocused); }
 

@@ -102,7 +102,7 @@ void finishTapClicks() noexcept;
 extern std::atomic<std::uint8_t> heldUsage;
 
 // Whether a key (window-system key code) or mouse button is down right now. The client installs
-// one that asks GLFW; tests install their own.
+// one that asks GLFW; tests install their own. A null function means nothing is down.
 struct input_probe_t {
     bool (*keyDown)(int key);
     bool (*buttonDown)(int button);
