@@ -1,6 +1,7 @@
 // The input callbacks: square viewport and cursor mapping, prompt editing and typing limits,
-// scroll, the last key, and everything the keys and buttons send in game, received by a real UDP
-// peer on loopback and decrypted by the test.
+// scroll, the last key and key taps, and everything the keys and buttons send in game, received by
+// a real UDP peer on loopback and decrypted by the test; held input across menus and focus with
+// frames driven as the frame loop drives them (events fed in order, one poll at a time).
 #include <gtest/gtest.h>
 
 #include <cmath>
