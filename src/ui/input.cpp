@@ -104,6 +104,12 @@ constexpr move_binding_t MOVES[4] = {
 
 // Directions sent without their stop yet, indexed like MOVES (which is direction_e order).
 bool heldMove[4] = {false, false, false, false};
+// Per button (left, right): down since a press in the game; and still to be resumed when the game
+// comes back, because it was down in the game when the game screen went. A button pressed on a
+// menu (the connect button, say) is a click on that menu, not a use, even if the game screen
+// appears before it is let go.
+bool buttonDownInGame[2] = {false, false};
+bool resumeButton[2] = {false, false};
 // Whether the game screen is shown with the focus, as last followed; and the window's focus.
 bool gameShown = false;
 bool windowFocused = true;
@@ -145,24 +151,29 @@ void sendUsage(std::uint8_t usage, bool send = true) {
 // connection there is nobody to tell.
 void releaseHeldInput() {
     const bool connected = Connection.load() == CONNECTED_NET;
+    for (int b = 0; b < 2; ++b) {
+        resumeButton[b] = buttonDownInGame[b];
+        buttonDownInGame[b] = false;
+    }
     for (const move_binding_t& m : MOVES) stopMove(m, connected);
     if (heldUsage.load() != NO_USAGE) sendUsage(NO_USAGE, connected);
 }
 
-// Sends what is really down: each movement binding's direction, then the left or right button's
-// usage. Key codes below the space bar are not keys GLFW knows.
+// Sends what is really down: each movement binding's direction, then the usage of a button that
+// was held in the game when it went and is still down. Key codes below the space bar are not keys
+// GLFW knows.
 void restoreHeldInput() {
+    const bool resume[2] = {resumeButton[BUTTON_LEFT], resumeButton[BUTTON_RIGHT]};
+    resumeButton[BUTTON_LEFT] = resumeButton[BUTTON_RIGHT] = false;
     if (Connection.load() != CONNECTED_NET) return;
     for (const move_binding_t& m : MOVES) {
         const int key = settings.keybind[m.bind];
         if (!heldMove[m.go] && key >= KEY_SPACE && probe.keyDown(key)) startMove(m);
     }
-    if (heldUsage.load() == NO_USAGE) {
-        if (probe.buttonDown(BUTTON_LEFT)) {
-            sendUsage(PRIMARY_USAGE);
-        } else if (probe.buttonDown(BUTTON_RIGHT)) {
-            sendUsage(SECONDARY_USAGE);
-        }
+    for (int b : {BUTTON_LEFT, BUTTON_RIGHT}) {
+        if (!resume[b] || !probe.buttonDown(b)) continue;
+        buttonDownInGame[b] = true;
+        if (heldUsage.load() == NO_USAGE) sendUsage(b == BUTTON_LEFT ? PRIMARY_USAGE : SECONDARY_USAGE);
     }
 }
 
@@ -189,6 +200,7 @@ void followGameScreen(bool shown) { followInput(shown && windowFocused); }
 
 void forgetHeldInput() noexcept {
     for (bool& held : heldMove) held = false;
+    for (int b = 0; b < 2; ++b) buttonDownInGame[b] = resumeButton[b] = false;
     heldUsage.store(NO_USAGE);
 }
 
@@ -228,7 +240,10 @@ void callback_mouse(GLFWwindow*, int button, int action, int) {
     }
     if (tap) tapPending[button] = true;
 
+    if (known && action == KEY_RELEASE) buttonDownInGame[button] = false;
+    if (currentMenu.load() != INGAME_MENU && known) resumeButton[button] = false;  // a menu's click
     if (currentMenu.load() == INGAME_MENU) {
+        if (known && action == KEY_PRESS) buttonDownInGame[button] = true;
         if (action == KEY_PRESS) {
             // Another button leaves the usage as it is, and says so to the server.
             std::uint8_t usage = heldUsage.load();

@@ -93,8 +93,10 @@ void finishTapClicks() noexcept;
 // when the game screen goes away (a menu opens, the connection ends, the window loses the focus)
 // is ended there, since its release will arrive where nothing sends it: each held direction's stop
 // and usage 0 go out once. When the game screen comes back (and the window has the focus), the
-// keys and buttons that are really down are read from the window system and sent as presses. A
-// stop or usage 0 is sent only for what was held, so nothing is ever sent twice.
+// movement keys that are really down are read from the window system and sent as presses, and so
+// is a mouse button that was held in the game when it went and is still down (a button pressed on
+// a menu, such as the connect click, is that menu's click and never becomes a use). A stop or
+// usage 0 is sent only for what was held, so nothing is ever sent twice.
 
 // The usage the player holds with a mouse button (usage_e), which the usage thread repeats every
 // 100 ms. Only input changes it: the own entity's currentUsage is what the server last echoed and
