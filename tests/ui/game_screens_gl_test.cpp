@@ -31,11 +31,13 @@
 #include "support/net_test_util.h"
 #include "ui/app.h"
 #include "ui/artifact_menu.h"
+#include "ui/debug_overlay.h"
 #include "ui/game_frame.h"
 #include "ui/hud.h"
 #include "ui/input.h"
 #include "ui/menu_screens.h"
 #include "ui/settings.h"
+#include "world/stream_list.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -491,6 +493,40 @@ TEST_F(GameScreensGl, GameViewButtonEscapeAndScreenshot) {
     entityDF = {};
     statusSelf = {};
     local[1][1].block[64][64][0] = 0;
+}
+
+// The debug overlay over the game view leaves the wielded-artifact button and the recent stream
+// lines alone; its lines follow each other without overlapping (debugOverlayLines).
+TEST_F(GameScreensGl, DebugOverlayKeepsClearOfTheButtonAndTheStreamLines) {
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entityDF = view.self;
+        entitySelf = &entityDF;
+        statusSelf = view.status;
+    }
+    game_loop_state loop;
+    cursorX.store(0.9);
+    cursorY.store(0.9);
+    flushStreamOutput();
+    appendStreamLine("Locked: 0/20 Bronze Mined", 60);
+    appendStreamLine("alice joined", 60);
+    auto frame = [&](bool debug) {
+        test::useTarget(SIDE, BACK);
+        prepareMain();
+        drawIngameMenu(loop);
+        if (debug) drawDebugOverlay();
+        return readTarget();
+    };
+    const Pixels plain = frame(false);
+    const Pixels debug = frame(true);
+    savePng("debug_overlay.png");
+    EXPECT_EQ(differing(plain, debug, Rect{-0.975f, 0.775f, -0.875f, 0.875f}), 0) << "the artifact button";
+    EXPECT_EQ(differing(plain, debug, Rect{-0.99f, -0.9f, 0.7f, -0.7f}), 0) << "the recent stream lines";
+    EXPECT_GT(differing(plain, debug, Rect{-0.975f, -0.45f, -0.5f, 0.75f}), 500) << "the overlay is drawn";
+    flushStreamOutput();
+    std::lock_guard<std::mutex> lock(worldMutex);
+    entityDF = {};
+    statusSelf = {};
 }
 
 // The help page and the start screen with its two new buttons, for a look.

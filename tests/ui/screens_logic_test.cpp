@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bridge/block_catalogue.h"
 #include "bridge/catalogue.h"
@@ -652,7 +654,7 @@ TEST_F(ScreensLogic, DebugOverlayLines) {
     // letters that hang below it) ends above the highest recent stream line.
     EXPECT_LT(lines[0].y + DEBUG_GLYPH, 0.775f);
     const float lowest = lines[DEBUG_LINES - 1].y - 3 * DEBUG_LINE_STEP - 0.375f * DEBUG_GLYPH;
-    EXPECT_GT(lowest, recentLinePlace(0, RECENT_STREAM_LINES, 0).y + RECENT_LINE_SIZE);
+    EXPECT_GT(lowest, RECENT_LINE_BOTTOM_Y + RECENT_LINE_STEP * (RECENT_ROWS - 1) + RECENT_LINE_SIZE);
     in.frameTime = 0.0f;
     debugOverlayLines(in, lines);
     EXPECT_STREQ(lines[0].text, "FPS -> 0");
@@ -692,35 +694,72 @@ TEST_F(ScreensLogic, ServerSilenceAndInspectionTrigger) {
     for (const Trigger& t : triggers) EXPECT_EQ(inspectionShown(t.x, t.y, t.usage), t.shown) << t.x << "," << t.y;
 }
 
-// The recent stream lines over the game view: newest at the bottom, older ones above, each fully
-// shown for six seconds and fading over the last two; none of them reaches a HUD element.
-TEST_F(ScreensLogic, RecentStreamLinesStackUpAndFade) {
-    struct Case {
-        std::size_t index, count;
+// The recent stream lines over the game view: newest at the bottom, older ones above, a long line
+// over two rows, at most five rows, each line fully shown for six seconds and fading over the last
+// two; none of them reaches a HUD element.
+TEST_F(ScreensLogic, RecentStreamLinesStackUpWrapAndFade) {
+    const std::string long59 = "alice: " + std::string(40, 'a') + " and twelve.";        // 59 glyphs
+    const std::string nospace = std::string(59, 'x');
+    struct Line {
+        std::string text;
         std::int64_t ageUs;
-        float y, alpha;
+    };
+    struct Row {
+        std::string text;
+        float alpha;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;  // oldest first
+        std::vector<Row> rows;    // top to bottom
     };
     const Case cases[] = {
-        {0, 1, 0, -0.865f, 1.0f},
-        {4, 5, 1'000'000, -0.865f, 1.0f},
-        {0, 5, 1'000'000, -0.865f + 4 * 0.045f, 1.0f},
-        {2, 5, 6'000'000, -0.865f + 2 * 0.045f, 1.0f},
-        {0, 1, 7'000'000, -0.865f, 0.5f},
-        {0, 1, 7'500'000, -0.865f, 0.25f},
-        {0, 1, 8'000'000, -0.865f, 0.0f},
-        {0, 1, 9'000'000, -0.865f, 0.0f},
+        {"nothing", {}, {}},
+        {"one line", {{"alice joined", 0}}, {{"alice joined", 1.0f}}},
+        {"two lines, the older fading",
+         {{"Locked: 0/20 Bronze Mined", 7'000'000}, {"bob: hi", 1'000'000}},
+         {{"Locked: 0/20 Bronze Mined", 0.5f}, {"bob: hi", 1.0f}}},
+        {"a long line breaks after its last space within 53 glyphs",
+         {{long59, 0}},
+         {{"alice: " + std::string(40, 'a') + " and ", 1.0f}, {"twelve.", 1.0f}}},
+        {"a long line without a space breaks at 53", {{nospace, 0}}, {{std::string(53, 'x'), 1.0f}, {"xxxxxx", 1.0f}}},
+        {"five short lines fill the rows",
+         {{"1", 0}, {"2", 0}, {"3", 0}, {"4", 0}, {"5", 0}},
+         {{"1", 1.0f}, {"2", 1.0f}, {"3", 1.0f}, {"4", 1.0f}, {"5", 1.0f}}},
+        {"a long line among them: the oldest gives way",
+         {{"1", 0}, {"2", 0}, {long59, 0}, {"4", 0}, {"5", 0}},
+         {{"2", 1.0f}, {"alice: " + std::string(40, 'a') + " and ", 1.0f}, {"twelve.", 1.0f}, {"4", 1.0f}, {"5", 1.0f}}},
+        {"a long line that no longer fits is left out whole",
+         {{long59, 0}, {"1", 0}, {"2", 0}, {"3", 0}, {"4", 0}},
+         {{"1", 1.0f}, {"2", 1.0f}, {"3", 1.0f}, {"4", 1.0f}}},
+        {"a line past its eight seconds is still laid out, invisible", {{"old", 8'000'000}}, {{"old", 0.0f}}},
     };
     for (const Case& c : cases) {
-        const recent_line_place_t p = recentLinePlace(c.index, c.count, c.ageUs);
-        EXPECT_NEAR(p.y, c.y, 1e-6) << c.index << " of " << c.count;
-        EXPECT_NEAR(p.alpha, c.alpha, 1e-6) << c.ageUs;
+        std::vector<recent_stream_line_t> lines(c.lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::snprintf(lines[i].text, sizeof lines[i].text, "%s", c.lines[i].text.c_str());
+            lines[i].ageUs = c.lines[i].ageUs;
+        }
+        recent_row_t rows[RECENT_ROWS];
+        const std::size_t n = recentStreamRows(lines.data(), lines.size(), rows);
+        ASSERT_EQ(n, c.rows.size()) << c.what;
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::string(rows[i].text), c.rows[i].text) << c.what << ", row " << i;
+            EXPECT_NEAR(rows[i].alpha, c.rows[i].alpha, 1e-6) << c.what << ", row " << i;
+            EXPECT_NEAR(rows[i].y, RECENT_LINE_BOTTOM_Y + RECENT_LINE_STEP * static_cast<float>(n - 1 - i), 1e-6)
+                << c.what << ", row " << i;
+            EXPECT_LE(std::strlen(rows[i].text), RECENT_ROW_GLYPHS);
+        }
     }
-    // The block the lines take: above the bottom bar, below the debug overlay's last line, left of
-    // the status panels even for the longest line (59 glyphs).
-    const float top = recentLinePlace(0, RECENT_STREAM_LINES, 0).y + RECENT_LINE_SIZE;
-    EXPECT_LT(top, -0.55f);
+    const std::int64_t ages[] = {0, 6'000'000, 7'000'000, 7'500'000, 8'000'000, 9'000'000};
+    const float alphas[] = {1.0f, 1.0f, 0.5f, 0.25f, 0.0f, 0.0f};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(recentLineAlpha(ages[i]), alphas[i], 1e-6) << ages[i];
+
+    // The rows' block: above the bottom bar, left of the status panels even for a full row.
     EXPECT_GT(RECENT_LINE_BOTTOM_Y - 0.4f * RECENT_LINE_SIZE, -0.9f) << "the strip stays above the bottom bar";
-    EXPECT_LT(RECENT_LINE_X + 0.01f + 59 * RECENT_LINE_SIZE, 0.75f) << "the status panels start at 0.75";
+    EXPECT_LT(RECENT_LINE_X + 0.01f + RECENT_ROW_GLYPHS * RECENT_LINE_SIZE, 0.75f) << "the status panels start at 0.75";
+    // Glyphs of at least 8 pixels in a 500-pixel window draw every row of the font.
+    EXPECT_GE(RECENT_LINE_SIZE * 250.0f, 8.0f);
 }
 
 //-----------------------------------------------------------------------------
