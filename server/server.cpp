@@ -58,7 +58,8 @@ bool Server::start(std::string& error) {
 
     std::int64_t stored = 0;
     std::int32_t seed = 0;
-    if (store_.readMeta("seed", stored)) {
+    const bool newWorld = !store_.readMeta("seed", stored);
+    if (!newWorld) {
         seed = static_cast<std::int32_t>(stored);
         if (options_.seed && *options_.seed != seed)
             log("the world in %s already has seed %d; --seed %d ignored", options_.worldDir.c_str(), seed,
@@ -76,7 +77,17 @@ bool Server::start(std::string& error) {
         }
     }
     std::int64_t clockMs = 0;
-    if (store_.readMeta("clock", clockMs) && clockMs >= 0) gameMillis_ = clockMs;
+    if (newWorld) {
+        // A new world starts in the morning, so a newcomer's first minutes are in daylight; the
+        // clock is stored at once so a restart before the first save keeps it.
+        gameMillis_ = MORNING_HOUR * hourMillis();
+        if (!store_.writeMeta("clock", gameMillis_)) {
+            error = "cannot store the clock: " + store_.lastError();
+            return false;
+        }
+    } else if (store_.readMeta("clock", clockMs) && clockMs >= 0) {
+        gameMillis_ = clockMs;
+    }
     blockTimers_.load(store_.readTimers());
     lastHour_ = hour();
     if (!world_.start(seed)) {
@@ -567,10 +578,11 @@ void Server::everySecond(steady::time_point now) {
     world_.trim(pinned, writer_.committed());
 }
 
-std::uint8_t Server::hour() const noexcept {
-    const std::int64_t hourMs = std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
-    return static_cast<std::uint8_t>((gameMillis_ / hourMs) % 24);
+std::int64_t Server::hourMillis() const noexcept {
+    return std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
 }
+
+std::uint8_t Server::hour() const noexcept { return static_cast<std::uint8_t>((gameMillis_ / hourMillis()) % 24); }
 
 void Server::setPoolFactor(unsigned factor) noexcept {
     const unsigned f = std::clamp(factor, 1u, 100u);

@@ -48,6 +48,7 @@
 namespace zven::server {
 
 inline constexpr int REFRESH_TICKS = 25;            // a moving player is re-sent every 25 to 49 ticks
+inline constexpr std::int64_t MORNING_HOUR = 6;     // a new world's clock starts here: the first day hour
 inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
 inline constexpr int SPAWN_SEARCH_RADIUS = 64;
@@ -91,6 +92,7 @@ public:
     const session_t* findSession(const std::string& name) const { return sessions_.byName(name); }
     session_t* findSession(const std::string& name) { return sessions_.byName(name); }
     std::uint8_t hour() const noexcept;
+    std::int64_t hourMillis() const noexcept;  // one game hour in milliseconds of the game clock
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
     // The pools of creatures and projectiles hold their catalogue limit times `factor` (1 to 100;
     // a load measurement raises it to put more into the world than play ever has).

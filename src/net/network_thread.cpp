@@ -342,15 +342,34 @@ bool fail(const char* line) {
     return false;
 }
 
+// A failure line and a hint on what to do: both printed (the hint on one line), both on the start
+// screen (the hint as it is broken there).
+bool fail(const char* line, const std::string& hint) {
+    printLine(line);
+    std::string printed = "> " + hint;
+    std::replace(printed.begin(), printed.end(), '\n', ' ');
+    printLine(printed.c_str());
+    recordFailureLine((std::string(line) + "\n" + hint).c_str());
+    return false;
+}
+
+// A server does not answer a name it has no identity for, so an unanswered challenge is also what
+// a newcomer sees before the host has registered him. The hint names the identity file to send.
+std::string unknownIdentityHint(const std::string& identityFile) {
+    return "The server may not know you yet: send its host\nyour file " + identityFile;
+}
+
 // Receives the next reply of the handshake into `reply` (zero-filled, up to 128 bytes) after at
-// most HANDSHAKE_WAIT, and checks its source. `stage` names the step in the failure lines.
-bool receiveReply(int sock, std::uint8_t (&reply)[GENERIC_PACKET_SZ], std::size_t& length, const char* stage) {
+// most HANDSHAKE_WAIT, and checks its source. `stage` names the step in the failure lines; a
+// `timeoutHint` follows the line of a timeout.
+bool receiveReply(int sock, std::uint8_t (&reply)[GENERIC_PACKET_SZ], std::size_t& length, const char* stage,
+                  const std::string& timeoutHint = std::string()) {
     const wait_e waited = waitReadable(sock, HANDSHAKE_WAIT);
     if (waited == WAIT_STOPPED) return false;
     char line[96];
     if (waited == WAIT_TIMEOUT) {
         std::snprintf(line, sizeof line, "> Connection Failed: Timed Out (%s)", stage);
-        return fail(line);
+        return timeoutHint.empty() ? fail(line) : fail(line, timeoutHint);
     }
     std::memset(reply, 0, sizeof reply);
     sockaddr_storage from{};
@@ -442,7 +461,7 @@ bool handshake(attempt_t& attempt) {
 
     // 7. The challenge, answered by encrypting it with the identity under its own IV.
     std::size_t length = 0;
-    if (!receiveReply(sock, packet, length, "Challenge")) return false;
+    if (!receiveReply(sock, packet, length, "Challenge", unknownIdentityHint(path))) return false;
     if (!encryptPayload(uuid, packet, packet + IV_SZ, packet + IV_SZ, GENERIC_PAYLOAD_SZ))
         return fail("> Connection Failed: Unexpected Packet");
     sendto(sock, packet, sizeof packet, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&clientSelf.addr),

@@ -2,12 +2,15 @@
 // 127.0.30.20, receives a seed and generates its fields, and shows the game view. Escape opens
 // the settings and sends message 14; the wielded-artifact button opens the artifact menu (14); a
 // click on an artifact sends 8 with the role and index; a tap-speed click (press and release at
-// once) is still one click; a server silent for 10 s is reported on the game view until it is heard
-// again. Screenshots of the game view and the artifact menu are written to the
-// test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png.
+// once) is still one click; stream lines show over the game view by day and by night; a server
+// silent for 10 s is reported on the game view until it is heard again. Screenshots are written
+// to the test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png,
+// e2e_stream_overlay_day.png, e2e_stream_overlay_night.png, e2e_server_silent.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +42,41 @@ struct Band {
 int reddish(const Image& shot, const Band& b) {
     return countPixels(shot, b.x0, b.y0, b.x1, b.y1,
                        [](const std::uint8_t* p) { return p[0] > 204 && p[1] < 128 && p[2] < 128; });
+}
+
+// Clearly red pixels of the band, read straight from a cropped screenshot of the window (one
+// `import`, a fraction of a second, so the notice's time can be told to a few tenths).
+long reddishNow(const std::string& id, const Band& b, const fs::path& scratch) {
+    const int x = pixelX(b.x0), y = pixelY(b.y1);
+    const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
+    runCommand("import -window " + id + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+               std::to_string(x) + "+" + std::to_string(y) + " -depth 8 ppm:" + scratch.string() + " 2>/dev/null");
+    std::ifstream in(scratch, std::ios::binary);
+    std::string magic;
+    int pw = 0, ph = 0, maxval = 0;
+    in >> magic >> pw >> ph >> maxval;
+    in.get();
+    if (!in || magic != "P6" || maxval != 255 || pw <= 0 || ph <= 0 || pw > 4096 || ph > 4096) return -1;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(pw) * ph * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    if (!in) return -1;
+    long n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] > 204 && rgb[i + 1] < 128 && rgb[i + 2] < 128) ++n;
+    return n;
+}
+
+// Pixels of the band that are near white (the recent stream lines' text).
+int whitish(const Image& shot, const Band& b) {
+    return countPixels(shot, b.x0, b.y0, b.x1, b.y1,
+                       [](const std::uint8_t* p) { return p[0] > 216 && p[1] > 216 && p[2] > 216; });
+}
+
+// The 60 bytes of a stream line (message 21).
+std::vector<std::uint8_t> streamLine(const std::string& text) {
+    std::vector<std::uint8_t> bytes(60, 0);
+    std::memcpy(bytes.data(), text.data(), std::min<std::size_t>(text.size(), 59));
+    return bytes;
 }
 
 // A settings file with the defaults, the name "e2e" and the scripted server in slot 0.
@@ -116,6 +154,21 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     EXPECT_EQ(blankCells(view), "") << "parts of the game view still blank";
     EXPECT_GT(greyDeviation(view), 0.02) << "game view looks blank";
 
+    // The server's answers show over the game view, by day and by night: a refused choice's line
+    // and a chat line appear in the lower-left corner, white on a dark strip.
+    const Band recent{-0.98, -0.89, 0.7, -0.6};
+    EXPECT_LT(whitish(view, recent), 20) << "lines before any was sent";
+    peer.sendGeneric(21, streamLine("Locked: 0/20 Bronze Mined"));
+    peer.sendGeneric(21, streamLine("bob: the cave is north of the lake"));
+    const auto linesShown = [&](const Image& shot) { return whitish(shot, recent) > 300; };
+    const Image day = screenshotWhen(id, shots / "e2e_stream_overlay_day.png", linesShown, 30s);
+    EXPECT_GT(whitish(day, recent), 300) << "no stream lines over the day view";
+    peer.sendGeneric(11, {0});  // midnight
+    peer.sendGeneric(21, streamLine("Locked: role change in 0:42"));
+    const Image night = screenshotWhen(id, shots / "e2e_stream_overlay_night.png", linesShown, 30s);
+    EXPECT_GT(whitish(night, recent), 300) << "no stream lines over the night view";
+    peer.sendGeneric(11, {12});
+
     // Escape opens the settings and tells the server a menu opened; Escape returns silently.
     pressKey(id, "Escape");
     auto menuOpened = peer.waitFor(14, 10s);
@@ -143,11 +196,42 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     pressKey(id, "Escape");  // back to the game
 
     // A server that stops answering: after 10 s without a datagram the game view says so, and the
-    // notice goes as soon as datagrams arrive again.
+    // notice goes as soon as datagrams arrive again. Cropped screenshots follow each other until
+    // it shows; the last one without it and the first one with it are printed, seconds after the
+    // last datagram.
+    const fs::path quietShot = shots / "e2e_server_silent.png";
     const Band notice{-0.6, 0.6, 0.6, 0.66};
-    const Image quiet = screenshotWhen(
-        id, shots / "e2e_server_silent.png", [&](const Image& shot) { return reddish(shot, notice) > 300; }, 60s);
-    EXPECT_GT(reddish(quiet, notice), 300) << "\"Server not responding\" is shown";
+    peer.sendGeneric(11, {12});
+    const auto lastDatagram = std::chrono::steady_clock::now();
+    const fs::path probe = shots / "e2e_notice_probe.ppm";
+    // The clicks above took long enough for the notice to show already: first it must go, as the
+    // datagram just sent is heard.
+    bool heardAgain = false;
+    while (!heardAgain && std::chrono::steady_clock::now() - lastDatagram < 20s)
+        heardAgain = reddishNow(id, notice, probe) < 100;
+    ASSERT_TRUE(heardAgain) << "the notice stays although the server was heard";
+    // A shot that shows the notice was taken at the latest when it returned, so the time after it
+    // bounds the notice's time from above however slowly shots are taken on a busy machine.
+    const auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - lastDatagram).count();
+    };
+    double shownAfter = -1.0, lastUnshown = 0.0;
+    while (since() < 40.0) {
+        const long red = reddishNow(id, notice, probe);
+        const double after = since();
+        if (red > 300) {
+            shownAfter = after;
+            break;
+        }
+        lastUnshown = after;
+    }
+    fs::remove(probe);
+    screenshot(id, quietShot);
+    if (shownAfter > 0.0) EXPECT_GE(shownAfter, 9.9) << "the notice came before ten silent seconds";
+    EXPECT_GT(shownAfter, 0.0) << "\"Server not responding\" is not shown";
+    RecordProperty("silence_notice_after_seconds", std::to_string(shownAfter));
+    std::printf("\"Server not responding\": not shown %.2f s after the last datagram, shown %.2f s after it\n",
+                lastUnshown, shownAfter);
     peer.sendGeneric(11, {12});
     const Image heard = screenshotWhen(
         id, shots / "e2e_server_heard.png", [&](const Image& shot) { return reddish(shot, notice) < 100; }, 30s);

@@ -1,6 +1,7 @@
 // End to end through the menus: the real client under Xvfb, driven with xdotool. Click
 // "Settings", toggle "Vsync On" to "Vsync Off", open "Controls", rebind north to F, Escape back
-// twice, close the window; the saved settings hold VSYNC 0 and binding 70. Screenshots of the
+// twice, open "How to Play" and leave it, then "Quit"; the saved settings hold VSYNC 0 and binding
+// 70. Screenshots of the
 // start and settings screens go to the test's working directory (the build tree). The test runs
 // the client on an X server of its own, so input and screenshots reach only this client's window.
 #include <gtest/gtest.h>
@@ -52,7 +53,17 @@ TEST(Menus, SettingsAndControlsClickThroughIsSaved) {
     pressKey(id, "Escape");  // back to the settings
     pressKey(id, "Escape");  // back to the start screen
 
-    ASSERT_TRUE(requestWindowClose(id));
+    // "How to Play" shows every control with the keys bound now (north is F by now); Escape
+    // returns to the start screen.
+    clickAt(id, 0.0, -0.25);
+    const Image help = screenshot(id, shots / "e2e_help_screen.png");
+    EXPECT_GT(greyDeviation(help), 0.0) << "help screen is blank";
+    pressKey(id, "Escape");
+    const Image back = screenshot(id, shots / "e2e_start_again.png");
+    EXPECT_GT(changedPixels(help, back, -1.0, -1.0, 1.0, 1.0), 1000) << "Escape did not leave the help page";
+
+    // "Quit" ends the client as closing the window does: status 0, settings saved.
+    clickToClose(id, 0.0, -0.4);
     EXPECT_EQ(client.waitExit(60s), 0) << client.output();
 
     std::vector<unsigned char> saved = readFile(fs::path(dir) / "player" / "settings.dat");

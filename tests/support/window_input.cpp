@@ -70,6 +70,12 @@ void clickAt(const std::string& window, double sx, double sy) {
     settle(window);
 }
 
+void clickToClose(const std::string& window, double sx, double sy) {
+    moveTo(window, sx, sy);
+    press(window, "mousedown 1");
+    xdotool("mouseup 1");
+}
+
 void tapAt(const std::string& window, double sx, double sy) {
     moveTo(window, sx, sy);
     xdotool("click 1");
