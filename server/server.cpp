@@ -96,15 +96,6 @@ std::string addressText(const sockaddr_storage& addr, socklen_t addrSZ) {
     return "?";
 }
 
-bool rate_limit::take(steady::time_point now) noexcept {
-    const double elapsed = std::chrono::duration<double>(now - last).count();
-    last = now;
-    if (elapsed > 0) tokens = std::min(burst, tokens + elapsed * rate);
-    if (tokens < 1.0) return false;
-    tokens -= 1.0;
-    return true;
-}
-
 void Server::log(const char* format, ...) {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
@@ -121,11 +112,13 @@ void Server::log(const char* format, ...) {
 }
 
 Server::Server(server_options options)
-    : options_(std::move(options)), world_(&store_), slotUsed_(MAX_ENTITY, false) {
+    : options_(std::move(options)),
+      world_(&store_),
+      slotUsed_(MAX_ENTITY, false),
+      challenges_(steady::now()),
+      saveAlarm_(std::chrono::milliseconds(options_.saveWarnMs), std::chrono::milliseconds(options_.saveRefuseMs)) {
     const auto now = steady::now();
     refusalLog_ = rate_limit{20, 5, 20, now};
-    // Every request reads the registry directory: a flood of them must not eat the tick.
-    handshakes_ = rate_limit{HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, now};
     nextSecond_ = now + std::chrono::seconds(1);
 }
 
@@ -142,11 +135,21 @@ bool Server::start(std::string& error) {
         error = "the content catalogue is not built (libMain must run first)";
         return false;
     }
-    if (!store_.open(options_.worldDir, error)) return false;
+    if (!store_.open(options_.worldDir, error, options_.newWorld ? OPEN_NEW_WORLD : OPEN_WORLD)) return false;
 
+    // The store's own reading errors stop the start: each of them would otherwise start something
+    // over that the store still holds (a seed, the clock, the timers, the list of edited fields).
+    const auto damaged = [&](const char* what) {
+        error = std::string("cannot read ") + what + " in " + options_.worldDir + "/world.sqlite: " +
+                store_.lastError() + "; restore a backup of " + options_.worldDir;
+        return false;
+    };
     std::int64_t stored = 0;
     std::int32_t seed = 0;
-    if (store_.readMeta("seed", stored)) {
+    const store_read_e seedRead = store_.readMeta("seed", stored);
+    if (seedRead == store_read_e::FAILED) return damaged("the seed");
+    const bool newWorld = seedRead == store_read_e::MISSING;
+    if (!newWorld) {
         seed = static_cast<std::int32_t>(stored);
         if (options_.seed && *options_.seed != seed)
             log("the world in %s already has seed %d; --seed %d ignored", options_.worldDir.c_str(), seed,
@@ -164,15 +167,19 @@ bool Server::start(std::string& error) {
         }
     }
     std::int64_t clockMs = 0;
-    if (store_.readMeta("clock", clockMs) && clockMs >= 0) gameMillis_ = clockMs;
-    for (const stored_timer& t : store_.readTimers()) {
+    const store_read_e clockRead = store_.readMeta("clock", clockMs);
+    if (clockRead == store_read_e::FAILED) return damaged("the game clock");
+    if (clockRead == store_read_e::FOUND && clockMs >= 0) gameMillis_ = clockMs;
+    std::vector<stored_timer> timers;
+    if (!store_.readTimers(timers)) return damaged("the block timers");
+    for (const stored_timer& t : timers) {
         const timer_key key{t.zone, t.worldX, t.worldY, t.layer};
         timers_[key] = t;
         timerQueue_.emplace(t.due, key);
     }
     lastHour_ = hour();
-    if (!world_.start(seed)) {
-        error = "the world generator could not be started";
+    if (!world_.start(seed, &error)) {
+        if (error.rfind("cannot read", 0) == 0) error += "; restore a backup of " + options_.worldDir;
         return false;
     }
     if (!writer_.start(store_, error)) return false;
@@ -245,9 +252,9 @@ bool Server::start(std::string& error) {
             }
         }
     }
-    log("start: seed %d, world %s, identities %s, listening on %s, at most %d players, hour %u", seed,
-        options_.worldDir.c_str(), options_.identitiesDir.c_str(), listening.c_str(), options_.maxPlayers,
-        static_cast<unsigned>(hour()));
+    log("start: seed %d%s, world %s, identities %s, listening on %s, at most %d players, hour %u", seed,
+        newWorld ? " (a new world)" : "", options_.worldDir.c_str(), options_.identitiesDir.c_str(), listening.c_str(),
+        options_.maxPlayers, static_cast<unsigned>(hour()));
     std::error_code ec;
     if (!std::filesystem::is_directory(options_.identitiesDir, ec))
         log("the identity registry %s does not exist yet: nobody can log in until an identity is registered "
@@ -260,7 +267,7 @@ bool Server::start(std::string& error) {
 // [SECTION] Loop
 //-----------------------------------------------------------------------------
 
-void Server::run(const std::atomic<bool>& stop) {
+bool Server::run(const std::atomic<bool>& stop) {
     auto next = steady::now() + TICK_PERIOD;
     nextSecond_ = steady::now() + std::chrono::seconds(1);
     while (!stop.load(std::memory_order_relaxed)) {
@@ -274,7 +281,7 @@ void Server::run(const std::atomic<bool>& stop) {
         const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(next - now);
         pollOnce(static_cast<int>((wait.count() + 999) / 1000));
     }
-    shutdown();
+    return shutdown();
 }
 
 void Server::pollOnce(int timeoutMs) {
@@ -315,6 +322,12 @@ void Server::handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, 
         client_request_t request;
         const gate_e result = readClientDatagram(bytes, length, s.key.data(), request);
         if (result == GATE_OK) {
+            // A copy of a datagram the identity sent before (in this session or an earlier one).
+            if (!replays_.fresh(s.name, bytes)) {
+                ++counters_.replayDrops;
+                if (options_.verbose) log("dropped from %s: sent before", printable(s.name, 16).c_str());
+                return;
+            }
             s.lastHeard = now;
             handleMessage(s, request);
             return;
@@ -356,7 +369,7 @@ void Server::handleRequest(std::size_t socketIndex, const std::uint8_t* bytes, c
         refuse("not a challenge request and no challenge pending for this address");
         return;
     }
-    if (!handshakes_.take(now)) {
+    if (challenges_.take(hostKey(from, fromSZ), now) != ChallengeBudget::TAKEN) {
         ++counters_.rateDrops;
         return;
     }
@@ -371,8 +384,8 @@ void Server::handleRequest(std::size_t socketIndex, const std::uint8_t* bytes, c
         }
     }
     if (registeredKeys(options_.identitiesDir, name).empty()) {
-        refuse("unknown name \"" + shown + "\"; to let it in, run: zven-server register '" + shown +
-               "' FILE --identities " + options_.identitiesDir + " (FILE: the player's identity file)");
+        refuse("unknown name \"" + shown + "\"; " +
+               unknownNameAdvice(std::string_view(name, strnlen(name, sizeof name)), options_.identitiesDir));
         return;
     }
     pending_challenge pending{};
@@ -467,7 +480,18 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
         saved = left->second.player;
         known = true;
     } else {
-        known = store_.readPlayer(name, saved);
+        const store_read_e read = store_.readPlayer(name, saved);
+        if (read == store_read_e::FAILED) {
+            // Never a fresh start over a stored player: his progress is still in the store.
+            slotUsed_[slot] = false;
+            ++counters_.refusedHandshakes;
+            ++counters_.unreadablePlayers;
+            log("refused handshake from %s for \"%s\": the stored player cannot be read (%s); restore a backup of "
+                "the world",
+                where.c_str(), shown.c_str(), store_.lastError().c_str());
+            return;
+        }
+        known = read == store_read_e::FOUND;
     }
     if (known) {
         restore(s, saved);
@@ -492,6 +516,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     s.dirty = true;
     byAddress_[addrKey] = &s;
     sessions_.push_back(std::move(made));
+    challenges_.remember(hostKey(from, fromSZ));
 
     send(s, writeEntity(SM_OWN_ENTITY, entityOf(s)));
     send(s, writeSeed(world_.seed()));
@@ -513,6 +538,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s joined", s.name);
     sendToAll(writeStream(line));
+    if (saveAlarm_.editsRefused()) send(s, writeStream(EDITS_REFUSED_LINE));
     log("join \"%s\" from %s, slot %d, %s field (%d, %d), %zu players", shown.c_str(), where.c_str(), slot,
         s.zone == CAVERN ? "cavern" : "overworld", s.fldX, s.fldY, sessions_.size());
 }
@@ -612,6 +638,7 @@ bool Server::beginUsage(session_t& s) {
     const usage_kind_e kind = usageKind(s.role, s.artifact, s.currentUsage);
     const usage_st* u = usageOf(s.role, s.artifact, s.currentUsage);
     if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
+    if (refusesChange(kind)) return false;
     const std::int64_t tileX = floorTile(s.worldX + s.useRelX), tileY = floorTile(s.worldY + s.useRelY);
     const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
     const bool weapon = kind == USE_SLICE || kind == USE_SHOOT;  // the aim is a direction, not a tile
@@ -669,6 +696,7 @@ void Server::completeUsage(session_t& s) {
     s.useTicks = s.useNeededTicks = 0;
     s.changed = true;
     const usage_kind_e kind = usageKind(s.role, s.artifact, used);
+    if (refusesChange(kind)) return;  // saving began to fail while the use ran
     if (kind == USE_INTERACT) {
         interact(s, tileX, tileY);
         return;
@@ -1118,10 +1146,15 @@ void Server::everySecond(steady::time_point now) {
         if (!s->closed && now - s->lastHeard > std::chrono::seconds(options_.idleSeconds))
             endSession(*s, true, "silent too long");
     for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
+    challenges_.forget(now);
     handOver();  // the writer thread does the disk work; the tick goes on
+    watchSaves(now);
     if (++secondsThisMinute_ == 60) {
-        log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks", minuteTicks_.quantile(0.5),
-            minuteTicks_.quantile(0.99), minuteTicks_.max(), static_cast<unsigned long long>(minuteTicks_.count()));
+        log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks; %llu replayed datagrams dropped",
+            minuteTicks_.quantile(0.5), minuteTicks_.quantile(0.99), minuteTicks_.max(),
+            static_cast<unsigned long long>(minuteTicks_.count()),
+            static_cast<unsigned long long>(counters_.replayDrops - replayDropsLogged_));
+        replayDropsLogged_ = counters_.replayDrops;
         minuteTicks_.clear();
         secondsThisMinute_ = 0;
     }
@@ -1177,6 +1210,40 @@ std::uint64_t Server::handOver() {
     return handedOver_;
 }
 
+void Server::watchSaves(steady::time_point now) {
+    const auto failingFor = [&] {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(saveAlarm_.failingFor(now)).count());
+    };
+    switch (saveAlarm_.update(writer_.failing(), now)) {
+        case SaveAlarm::SAVES_FAILING:
+            log("saving has failed for %lld s (%llu failed saves so far): the players are told", failingFor(),
+                static_cast<unsigned long long>(writer_.errors()));
+            sendToAll(writeStream(SAVES_FAILING_LINE));
+            break;
+        case SaveAlarm::EDITS_REFUSED:
+            log("saving has failed for %lld s: no use that changes the world is taken until a save succeeds; "
+                "a stop now loses everything since the last good save",
+                failingFor());
+            sendToAll(writeStream(EDITS_REFUSED_LINE));
+            break;
+        case SaveAlarm::SAVES_BACK:
+            log("saving works again");
+            sendToAll(writeStream(SAVES_BACK_LINE));
+            break;
+        case SaveAlarm::EDITS_BACK:
+            log("saving works again: uses that change the world are taken again");
+            sendToAll(writeStream(EDITS_BACK_LINE));
+            break;
+        case SaveAlarm::SAVES_STEADY:
+            break;
+    }
+}
+
+bool Server::refusesChange(usage_kind_e kind) const noexcept {
+    // Weapons change no block; fighting back stays possible while nothing can be saved.
+    return saveAlarm_.editsRefused() && kind != USE_NOTHING && kind != USE_SLICE && kind != USE_SHOOT;
+}
+
 bool Server::saveNow() {
     const bool ok = writer_.wait(handOver());
     counters_.saves = writer_.saves();
@@ -1184,7 +1251,7 @@ bool Server::saveNow() {
     return ok;
 }
 
-void Server::shutdown() {
+bool Server::shutdown() {
     for (auto& s : sessions_) {
         if (s->closed) continue;
         send(*s, writeClose());
@@ -1197,9 +1264,17 @@ void Server::shutdown() {
     sessions_.clear();
     const bool handed = saveNow();
     const bool saved = writer_.stop() && handed;
-    log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks", saved ? "world saved" : "SAVE FAILED",
-        players, runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
-        static_cast<unsigned long long>(runTicks_.count()));
+    const std::size_t unreadable = world_.unreadableFields() + counters_.unreadablePlayers;
+    log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks; %llu replayed datagrams dropped",
+        saved ? "world saved" : "SAVE FAILED: what changed since the last good save is lost", players,
+        runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
+        static_cast<unsigned long long>(runTicks_.count()), static_cast<unsigned long long>(counters_.replayDrops));
+    if (unreadable > 0)
+        log("the store is damaged: %zu stored fields and %llu stored players could not be read (see above); restore a "
+            "backup of %s",
+            world_.unreadableFields(), static_cast<unsigned long long>(counters_.unreadablePlayers),
+            options_.worldDir.c_str());
+    return saved && unreadable == 0;
 }
 
 //-----------------------------------------------------------------------------

@@ -28,12 +28,16 @@
 #include <vector>
 
 #include "block_behaviour.h"
+#include "challenge_budget.h"
 #include "combat.h"
 #include "creatures.h"
 #include "effects.h"
 #include "identity_registry.h"
 #include "options.h"
+#include "rate_limit.h"
+#include "replay_guard.h"
 #include "rules.h"
+#include "save_alarm.h"
 #include "server_wire.h"
 #include "store_writer.h"
 #include "tick_stats.h"
@@ -42,26 +46,14 @@
 
 namespace zven::server {
 
-using steady = std::chrono::steady_clock;
-
 inline constexpr int TICKS_PER_SECOND = 50;
 inline constexpr std::chrono::microseconds TICK_PERIOD{1000000 / TICKS_PER_SECOND};
 inline constexpr std::size_t MAX_PENDING = 1024;
-inline constexpr double HANDSHAKES_PER_SECOND = 200;  // requests taken from all addresses together
 inline constexpr int REFRESH_TICKS = 25;           // a moving entity is re-sent every 25 to 49 ticks
 inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
 inline constexpr int SPAWN_SEARCH_RADIUS = 64;
 inline constexpr std::size_t MAX_DATAGRAMS_PER_POLL = 512;
-
-// Token bucket: `rate` tokens a second up to `burst`.
-struct rate_limit {
-    double tokens;
-    double rate;
-    double burst;
-    steady::time_point last;
-    bool take(steady::time_point now) noexcept;
-};
 
 struct session_t {
     peer_t peer;
@@ -116,6 +108,8 @@ struct server_counters {
     std::uint64_t datagrams = 0;
     std::uint64_t gateDrops = 0;
     std::uint64_t rateDrops = 0;
+    std::uint64_t replayDrops = 0;     // datagrams whose IV the identity has sent before (replay_guard.h)
+    std::uint64_t unreadablePlayers = 0;  // logins refused because the stored player cannot be read
     std::uint64_t refusedHandshakes = 0;
     std::uint64_t saves = 0;
     std::uint64_t saveErrors = 0;
@@ -134,8 +128,9 @@ public:
     bool start(std::string& error);
 
     // Serves until `stop` becomes true, then saves, says goodbye (message 1) to every player and
-    // returns. The loop wakes at least every tick, so a stop is seen within 20 ms.
-    void run(const std::atomic<bool>& stop);
+    // returns what shutdown() returns. The loop wakes at least every tick, so a stop is seen
+    // within 20 ms.
+    bool run(const std::atomic<bool>& stop);
 
     // One round of the loop: waits up to `timeoutMs` for datagrams and handles what arrived.
     void pollOnce(int timeoutMs);
@@ -145,8 +140,12 @@ public:
     // Hands everything unsaved to the writer thread and waits until it is on disk (one
     // transaction). False (and logged) on a store error.
     bool saveNow();
-    // Ends every session with message 1, saves, and ends the writer thread.
-    void shutdown();
+    // Ends every session with message 1, saves, and ends the writer thread. True when everything
+    // is on disk and no stored field or player failed to read during the run; false means the
+    // operator has to look (the log says what), and zven-server exits with status 1.
+    bool shutdown();
+    // Saves have failed for long enough that uses changing the world are refused (save_alarm.h).
+    bool editsRefused() const noexcept { return saveAlarm_.editsRefused(); }
 
     // Handles one datagram as if it had arrived on socket `socketIndex`.
     void handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, std::size_t length,
@@ -290,6 +289,10 @@ private:
     // Copies what changed since the last hand-over into a batch for the writer thread; returns the
     // newest generation handed over (what saveNow waits for).
     std::uint64_t handOver();
+    // Once a second after the hand-over: what the players and the log are told while saves fail.
+    void watchSaves(steady::time_point now);
+    // While saves fail for long (save_alarm.h), uses of this kind are not taken.
+    bool refusesChange(usage_kind_e kind) const noexcept;
 
     // Creatures (creatures.cpp).
     void stepCreatures(double dt);
@@ -370,8 +373,11 @@ private:
     std::uint64_t tickCount_ = 0;
     steady::time_point nextSecond_;
     rate_limit refusalLog_{};
-    rate_limit handshakes_{};  // requests answered or looked up, all addresses together
+    ChallengeBudget challenges_;  // which challenge requests are looked up and answered
+    ReplayGuard replays_;
+    SaveAlarm saveAlarm_;
     server_counters counters_;
+    std::uint64_t replayDropsLogged_ = 0;  // replayDrops at the last minute line
     creature_table creatures_;
 };
 

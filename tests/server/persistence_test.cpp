@@ -74,11 +74,11 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     std::string error;
     ASSERT_TRUE(store.open(dir.file("w"), error)) << error;
     auto back = std::make_unique<field_t>();
-    ASSERT_TRUE(store.readField(CAVERN, -3, 1000000, *back));
+    ASSERT_EQ(store.readField(CAVERN, -3, 1000000, *back), store_read_e::FOUND);
     EXPECT_EQ(std::memcmp(back->block, field->block, sizeof field->block), 0);
-    EXPECT_FALSE(store.readField(OVERWORLD, -3, 1000000, *back));
+    EXPECT_EQ(store.readField(OVERWORLD, -3, 1000000, *back), store_read_e::MISSING);
     stored_player q;
-    ASSERT_TRUE(store.readPlayer("zoë", q));
+    ASSERT_EQ(store.readPlayer("zoë", q), store_read_e::FOUND);
     EXPECT_EQ(q.zone, CAVERN);
     EXPECT_EQ(q.fldX, -9);
     EXPECT_EQ(q.posX, 127.5f);
@@ -89,11 +89,13 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     EXPECT_EQ(q.criteria, p.criteria);
     EXPECT_EQ(q.status.priv.portFldX, -77);
     EXPECT_EQ(q.status.priv.portPosY, 200);
-    EXPECT_FALSE(store.readPlayer("zoe", q));
+    EXPECT_EQ(store.readPlayer("zoe", q), store_read_e::MISSING);
     std::int64_t seed = 0;
-    ASSERT_TRUE(store.readMeta("seed", seed));
+    ASSERT_EQ(store.readMeta("seed", seed), store_read_e::FOUND);
     EXPECT_EQ(seed, -5);
-    ASSERT_EQ(store.storedFields().size(), 1u);
+    std::vector<field_place> places;
+    ASSERT_TRUE(store.storedFields(places));
+    ASSERT_EQ(places.size(), 1u);
     // While it is open nobody else opens the same world; once closed, it opens again.
     WorldStore second;
     EXPECT_FALSE(second.open(dir.file("w"), error));
