@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -98,6 +99,14 @@ bool WorldStore::open(const std::string& directory, std::string& error, open_e m
         close();
         return false;
     }
+    // SQLite keeps its journal files beside the database and needs to create them: a folder it
+    // cannot write fails later with a vaguer message.
+    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write in the world folder " + directory + ": " + std::strerror(errno) +
+                " (the store keeps its journal files there)";
+        close();
+        return false;
+    }
     path_ = (std::filesystem::path(directory) / "world.sqlite").string();
     found_ = FOUND_NEW_FILE;
     struct stat st {};
@@ -151,6 +160,7 @@ bool WorldStore::check(const std::string& directory, std::string& error) {
         if (rc == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0));
             verdict = text != nullptr ? text : "";
+            std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one line in the log
             if (verdict == "ok") return true;
         }
     }
