@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "bridge/block_catalogue.h"
-#include "server.h"
+#include "log.h"
 #include "worldgen/world_generator.h"
 
 namespace zven::server {
@@ -66,14 +66,14 @@ field_t* World::mutableField(zint_t zone, std::int32_t fldX, std::int32_t fldY) 
             unreadable_[key] = now + UNREADABLE_RETRY;
             if (unreadableEver_.insert(key).second) {  // one line per field, not one per retry
                 ++unreadableSeen_;
-                Server::log("cannot read the stored field (%s, %d, %d): %s; it stays out of play until it can be read "
+                log("cannot read the stored field (%s, %d, %d): %s; it stays out of play until it can be read "
                             "(restore a backup of the world)",
                             zone == CAVERN ? "cavern" : "overworld", fldX, fldY, store_->lastError().c_str());
             }
             return nullptr;
         }
         if (unreadableEver_.erase(key) != 0)
-            Server::log("the stored field (%s, %d, %d) can be read again", zone == CAVERN ? "cavern" : "overworld", fldX,
+            log("the stored field (%s, %d, %d) can be read again", zone == CAVERN ? "cavern" : "overworld", fldX,
                         fldY);
         made->edit = true;
     }
