@@ -82,7 +82,8 @@ public:
     // The field, made or loaded on first use; null for a zone other than OVERWORLD or CAVERN and
     // for an edited field the store cannot give back.
     const field_t* field(zint_t zone, std::int32_t fldX, std::int32_t fldY);
-    // Edited fields that could not be read from the store so far (each counted once).
+    // Times an edited field could not be read from the store (a field counts once until it has
+    // been read again).
     std::size_t unreadableFields() const noexcept { return unreadableSeen_; }
     bool isEdited(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
     // The field when it is in memory already, else null (never generates or loads).

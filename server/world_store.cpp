@@ -132,16 +132,22 @@ bool WorldStore::open(const std::string& directory, std::string& error, open_e m
         close();
         return false;
     }
-    if (found_ == FOUND_NEW_FILE) fchmod(fd, 0600);  // exactly, whatever the umask
+    const bool created = found_ == FOUND_NEW_FILE;
+    if (created) fchmod(fd, 0600);  // exactly, whatever the umask
     ::close(fd);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
         error = "cannot open " + path_ + ": " + (db_ ? lastError() : std::string("out of memory"));
+        const std::string made = created ? path_ : std::string();
         close();
+        if (!made.empty()) ::unlink(made.c_str());
         return false;
     }
     sqlite3_busy_timeout(db_, 2000);
     if (!check(directory, error) || !admit(mode, directory, error) || !openFile(error)) {
+        // A file this open made and could not finish would be taken for an emptied store next time.
+        const std::string made = created ? path_ : std::string();
         close();
+        if (!made.empty()) ::unlink(made.c_str());
         return false;
     }
     return true;
@@ -196,7 +202,10 @@ bool WorldStore::admit(open_e mode, const std::string& directory, std::string& e
             error = "cannot read the seed in " + path_ + ": " + lastError() + "; restore a backup of " + directory;
             return false;
         }
-        if (read == store_read_e::MISSING) found_ = FOUND_NO_SEED;
+        // Without a seed, but also without a field or a player: nothing was ever played in it
+        // (a first start that could not store its seed), and nothing is lost by starting it.
+        if (read == store_read_e::MISSING)
+            found_ = countRows("fields") == 0 && countRows("players") == 0 ? FOUND_NEW_FILE : FOUND_NO_SEED;
     }
     if (mode == OPEN_WORLD && found_ == FOUND_EMPTY) {
         error = path_ + " is empty: the world it held is gone. Restore a backup of " + directory +

@@ -15,6 +15,11 @@
 // back by SQLite on the next open, so the store is never half-written. One thread uses a store
 // object; the server has two on the same file (its loop thread reads, the writer thread of
 // store_writer.h writes), which SQLite's WAL mode lets run side by side.
+//
+// Damage is never taken for absence: open() runs SQLite's quick_check over an existing file and
+// refuses a damaged one, and the server's mode refuses an emptied store or one that lost its seed
+// (open_e); a read tells a row that is not there (MISSING) from one that cannot be read (FAILED),
+// so the caller never generates a field or starts a player over what the store still holds.
 #pragma once
 
 #include <array>
@@ -61,7 +66,7 @@ enum class store_read_e : int {
 
 // What an existing store held when it was opened.
 enum found_e : int {
-    FOUND_NEW_FILE = 0,  // no world.sqlite: open created it
+    FOUND_NEW_FILE = 0,  // no world.sqlite (open created it), or a database that never held anything
     FOUND_WORLD = 1,     // a store with its seed
     FOUND_EMPTY = 2,     // a file of 0 bytes
     FOUND_NO_SEED = 3,   // a database without a seed
@@ -93,8 +98,6 @@ public:
     //   - an existing file fails SQLite's quick_check: it is damaged;
     //   - `mode` refuses what is there (see open_e).
     bool open(const std::string& directory, std::string& error, open_e mode = OPEN_ANY);
-    // What open found before it changed anything.
-    found_e found() const noexcept { return found_; }
     // A second connection to the world that `owner` has open (and locked): same file, no lock of
     // its own. False with `error` set when `owner` is not open or the file cannot be opened.
     bool openBeside(const WorldStore& owner, std::string& error);

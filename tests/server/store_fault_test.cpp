@@ -247,6 +247,20 @@ TEST(StoreFaults, ANewWorldOnlyWhenTheOperatorAsksForOne) {
     ASSERT_TRUE(again.start()) << again.logText();
     EXPECT_NE(again.logText().find("start: seed 4242, world"), std::string::npos) << again.logText();
     EXPECT_EQ(again.stop(SIGTERM), 0) << again.logText();
+
+    // A store that never held anything (a first start that could not write its seed) has nothing
+    // to lose: it starts as a new world without being asked.
+    test::TempDir unplayed;
+    ASSERT_TRUE(unplayed.ok());
+    {
+        WorldStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(unplayed.file("world"), error)) << error;
+    }
+    ServerProcess first(unplayed, "127.0.85.2");
+    ASSERT_TRUE(first.start()) << first.logText();
+    EXPECT_NE(first.logText().find("(a new world)"), std::string::npos) << first.logText();
+    EXPECT_EQ(first.stop(SIGTERM), 0) << first.logText();
 }
 
 TEST(StoreFaults, TheWorldFolderAndItsFilesAreTheServersAlone) {
