@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -21,7 +22,39 @@ bool readKey(const std::string& path, identity_key& key) {
     return true;
 }
 
+bool plainName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+// The operator's own folder name for a shell: as it is when it holds no special character, else
+// in single quotes (a quote inside closed, escaped and reopened). Empty when it holds a control
+// byte, which no pasted line should carry.
+std::string shellWord(const std::string& text) {
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return {};
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("-_./+,:@%=", c) != nullptr;
+        }))
+        return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 }  // namespace
+
+std::string unknownNameAdvice(std::string_view name, const std::string& directory) {
+    const std::string folder = shellWord(directory);
+    if (plainName(name) && !folder.empty())
+        return "to let it in, run: zven-server register " + std::string(name) + " FILE --identities " + folder +
+               " (FILE: the player's identity file)";
+    const std::string escaped = escapeIdentityName(name);
+    return "to let it in, copy the player's own identity file, named " + escaped + ".zid or " + escaped +
+           ".SERVER.zid, into " + directory + " as it is (no command is suggested for this " +
+           (plainName(name) ? "folder name)" : "player name)");
+}
 
 std::vector<identity_key> registeredKeys(const std::string& directory, std::string_view name) {
     std::vector<identity_key> keys;

@@ -30,4 +30,11 @@ std::vector<identity_key> registeredKeys(const std::string& directory, std::stri
 bool registerIdentity(const std::string& directory, std::string_view name, const std::string& file,
                       std::string& error);
 
+// What the log tells the operator about a request for `name` (the received bytes, unregistered),
+// without the name itself. The operator may paste a suggested command into a shell, so one is
+// given only for a name made of letters, digits, '-' and '_', never with received bytes inside
+// quotes; for any other name it gives the escaped file name the player's own identity file has,
+// to be copied into `directory` as it is.
+std::string unknownNameAdvice(std::string_view name, const std::string& directory);
+
 }  // namespace zven::server

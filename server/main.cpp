@@ -11,7 +11,7 @@
 
 namespace {
 
-// Set by SIGINT and SIGTERM; the loop sees it within one tick, saves and exits 0.
+// Set by SIGINT and SIGTERM; the loop sees it within one tick, saves and exits (0 when saved).
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is written from a signal handler");
 
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         log("cannot start: %s", error.c_str());
         return 1;
     }
-    server.run(stopRequested);
-    return 0;
+    // Status 1 when something did not reach the disk or the store turned out damaged: whoever
+    // runs the server (a script, a service manager) sees it without reading the log.
+    return server.run(stopRequested) ? 0 : 1;
 }

@@ -62,6 +62,11 @@ command_line parseCommandLine(int argc, const char* const* argv) {
             result.options.verbose = true;
             continue;
         }
+        if (arg == "--new-world") {
+            if (result.command == COMMAND_REGISTER) return fail("register takes only --identities DIR");
+            result.options.newWorld = true;
+            continue;
+        }
         const bool takesValue = arg == "--bind" || arg == "--port" || arg == "--world" || arg == "--identities" ||
                                 arg == "--seed" || arg == "--max-players" || arg == "--hour-seconds" ||
                                 arg == "--duration-scale";
@@ -121,6 +126,9 @@ const char* helpText() noexcept {
            "  --identities DIR    registry of player identities, NAME.zid and NAME.SERVER.zid\n"
            "                      (default ./identities; a client's player/identity works as is)\n"
            "  --seed N            world seed for a new world (default: random; kept in the store)\n"
+           "  --new-world         make a new world in a store that is empty or has lost its seed\n"
+           "                      (without it such a store is refused; a store holding a world\n"
+           "                      is never started over)\n"
            "  --max-players N     players at once (default 64)\n"
            "  --hour-seconds S    real seconds per game hour (default 60)\n"
            "  --duration-scale F  factor on usage times, 0.001 to 1 (default 1; for trials)\n"

@@ -1,7 +1,7 @@
 // Command line of zven-server.
 //
 //   zven-server [--bind ADDRESS]... [--port N] [--world DIR] [--identities DIR] [--seed N]
-//               [--max-players N] [--hour-seconds S] [--duration-scale F] [--verbose]
+//               [--new-world] [--max-players N] [--hour-seconds S] [--duration-scale F] [--verbose]
 //   zven-server register NAME FILE [--identities DIR]
 //   zven-server --help
 //
@@ -27,6 +27,9 @@ struct server_options {
     std::string worldDir = "zven-world";
     std::string identitiesDir = "identities";
     std::optional<std::int32_t> seed;
+    // The operator asks for a new world: only then does an existing store that is empty or has no
+    // seed get one (and a store that holds a world is refused instead of started over).
+    bool newWorld = false;
     int maxPlayers = DEFAULT_MAX_PLAYERS;
     double hourSeconds = 60.0;        // one game hour in real seconds
     // Factor on every game duration the catalogue gives (usage times); 1 plays them as written,
@@ -37,6 +40,10 @@ struct server_options {
     int challengeMs = 5000;
     // How long a session may stay silent before it is dropped. Not on the command line either.
     int idleSeconds = 15 * 60;
+    // How long saves may fail before the players are told, and before changes to the world are
+    // refused (save_alarm.h). Not on the command line; tests shorten them.
+    int saveWarnMs = 2000;
+    int saveRefuseMs = 10000;
 };
 
 enum command_e : int { COMMAND_RUN = 0, COMMAND_HELP = 1, COMMAND_REGISTER = 2, COMMAND_ERROR = 3 };

@@ -37,6 +37,8 @@
 #include "options.h"
 #include "outbox.h"
 #include "projectiles.h"
+#include "replay_guard.h"
+#include "save_alarm.h"
 #include "session.h"
 #include "store_writer.h"
 #include "tick_stats.h"
@@ -65,8 +67,9 @@ public:
     // `error` set (one line) on failure.
     bool start(std::string& error);
     // Serves until `stop` becomes true, then saves, says goodbye (message 1) to every player and
-    // returns. The loop wakes at least every tick, so a stop is seen within 20 ms.
-    void run(const std::atomic<bool>& stop);
+    // returns what shutdown() returns. The loop wakes at least every tick, so a stop is seen
+    // within 20 ms.
+    bool run(const std::atomic<bool>& stop);
     // One round of the loop: waits up to `timeoutMs` for datagrams and handles what arrived.
     void pollOnce(int timeoutMs);
     // One game tick of TICK_PERIOD: movement, the parts of the game, time, updates; the
@@ -76,8 +79,10 @@ public:
     // Hands everything unsaved to the writer thread and waits until it is on disk (one
     // transaction). False (and logged) on a store error.
     bool saveNow();
-    // Ends every session with message 1, saves, and ends the writer thread.
-    void shutdown();
+    // Ends every session with message 1, saves, and ends the writer thread. True when everything
+    // is on disk and no stored field or player failed to read during the run; false means the
+    // operator has to look (the log says what), and zven-server exits with status 1.
+    bool shutdown();
     // Handles one datagram as if it had arrived on socket `socketIndex`.
     void handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, std::size_t length,
                         const sockaddr_storage& from, socklen_t fromSZ);
@@ -119,6 +124,7 @@ public:
                             bool fromPlayer) override;
     bool setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) override;
     void noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) override;
+    bool changesRefused() const override { return saveAlarm_.editsRefused(); }
 
 private:
     // A response from `peer`: a proven login is admitted.
@@ -144,6 +150,8 @@ private:
     // Copies what changed since the last hand-over into a batch for the writer thread; returns the
     // newest generation handed over (what saveNow waits for).
     std::uint64_t handOver();
+    // Once a second after the hand-over: what the players and the log are told while saves fail.
+    void watchSaves(steady::time_point now);
 
     server_options options_;
     WorldStore store_;
@@ -161,6 +169,9 @@ private:
     BlockTimers blockTimers_;
     UsageRules rules_;
     Handshake handshake_;
+    ReplayGuard replays_;
+    SaveAlarm saveAlarm_;
+    std::uint64_t replayDropsLogged_ = 0;  // counters_.replayDrops at the last minute line
     // Players who left, kept until the batch that holds them has committed (generation; 0 while
     // not handed over yet), so a quick return never reads an older copy from the store.
     struct left_player {

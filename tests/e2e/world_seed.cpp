@@ -75,7 +75,7 @@ int storedWall(const std::filesystem::path& worldDir, std::int64_t worldX, std::
     std::string error;
     if (!store.open(worldDir.string(), error)) return -1;
     auto field = std::make_unique<field_t>();
-    if (!store.readField(OVERWORLD, fieldOf(worldX), fieldOf(worldY), *field)) return -1;
+    if (store.readField(OVERWORLD, fieldOf(worldX), fieldOf(worldY), *field) != store_read_e::FOUND) return -1;
     return field->block[tileOf(worldX)][tileOf(worldY)][1];
 }
 

@@ -52,6 +52,7 @@ TEST(ServerOptions, BadArgumentsGiveOneClearLine) {
         {{"register", "alice"}, "register"},
         {{"register", "sixteen-chars-xx", "f"}, "name"},
         {{"register", "alice", "f", "--port", "1"}, "register"},
+        {{"register", "alice", "f", "--new-world"}, "register"},
     };
     for (const BadCase& c : cases) {
         const command_line line = parse(c.args);
@@ -82,6 +83,8 @@ TEST(ServerOptions, GoodArgumentsAreTaken) {
     EXPECT_EQ(line.options.hourSeconds, 0.5);
     EXPECT_EQ(line.options.durationScale, 0.001);
     EXPECT_TRUE(line.options.verbose);
+    EXPECT_FALSE(line.options.newWorld) << "a new world only when asked for";
+    EXPECT_TRUE(parse({"--new-world"}).options.newWorld);
 
     line = parse({"register", "alice", "key.zid", "--identities", "reg"});
     ASSERT_EQ(line.command, COMMAND_REGISTER) << line.error;
@@ -92,7 +95,7 @@ TEST(ServerOptions, GoodArgumentsAreTaken) {
     EXPECT_EQ(parse({"--seed", "1", "--help"}).command, COMMAND_HELP);
     const std::string help = helpText();
     for (const char* option : {"--bind", "--port", "--world", "--identities", "--seed", "--max-players",
-                               "--hour-seconds", "--verbose", "register"})
+                               "--hour-seconds", "--verbose", "--new-world", "register"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
