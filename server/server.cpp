@@ -47,14 +47,6 @@ std::string addressKey(const sockaddr_storage& from, socklen_t fromSZ) {
     return key;
 }
 
-// A name for the log: printable ASCII kept, everything else '?'.
-std::string printable(const char* name, std::size_t size) {
-    std::string out;
-    for (std::size_t i = 0; i < size && name[i] != 0; ++i)
-        out.push_back(name[i] >= 0x20 && name[i] < 0x7f ? name[i] : '?');
-    return out;
-}
-
 // The client's challenge request: a zero-terminated, non-empty name in bytes 0..15 and zeros in
 // bytes 16..127. Encrypted traffic never looks like this, so the test is also how a request is
 // told from a response.
@@ -80,6 +72,13 @@ float insideField(double world, std::int32_t field) {
 }
 
 }  // namespace
+
+std::string printable(const char* name, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i < size && name[i] != 0; ++i)
+        out.push_back(name[i] >= 0x20 && name[i] < 0x7f ? name[i] : '?');
+    return out;
+}
 
 std::string addressText(const sockaddr_storage& addr, socklen_t addrSZ) {
     char host[INET6_ADDRSTRLEN] = "?";
@@ -248,6 +247,8 @@ bool Server::start(std::string& error) {
     log("start: seed %d, world %s, identities %s, listening on %s, at most %d players, hour %u", seed,
         options_.worldDir.c_str(), options_.identitiesDir.c_str(), listening.c_str(), options_.maxPlayers,
         static_cast<unsigned>(hour()));
+    hosting_ = std::make_unique<Hosting>(*this, options_);
+    if (!hosting_->start(error)) return false;
     std::error_code ec;
     if (!std::filesystem::is_directory(options_.identitiesDir, ec))
         log("the identity registry %s does not exist yet: nobody can log in until an identity is registered "
@@ -919,6 +920,10 @@ void Server::relayStream(session_t& s, const char* text) {
         return;
     }
     if (text[0] == 0) return;
+    if (text[0] == '/') {  // a command: answered to the caller alone, never relayed
+        if (hosting_) hosting_->command(s, text);
+        return;
+    }
     char line[STREAM_LINE_SZ];  // "name: text", cut to 59 characters
     std::snprintf(line, sizeof line, "%s: %s", s.name, text);
     sendToAll(writeStream(line));
@@ -1103,6 +1108,7 @@ void Server::tick() {
         nextSecond_ += std::chrono::seconds(1);
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
+    if (hosting_) hosting_->tick();
     sweep();
     sweepCreatures();
     lastTickMicros_ = static_cast<std::int32_t>(
@@ -1185,6 +1191,7 @@ bool Server::saveNow() {
 }
 
 void Server::shutdown() {
+    if (hosting_) hosting_->stop();  // a backup in progress is abandoned; the save below is what counts
     for (auto& s : sessions_) {
         if (s->closed) continue;
         send(*s, writeClose());
@@ -1310,5 +1317,44 @@ const session_t* Server::findSession(const std::string& name) const {
         if (!s->closed && name == s->name) return s.get();
     return nullptr;
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Hosting
+//-----------------------------------------------------------------------------
+
+std::vector<const session_t*> Server::players() const {
+    std::vector<const session_t*> online;
+    for (const auto& s : sessions_)
+        if (!s->closed) online.push_back(s.get());
+    return online;
+}
+
+void Server::tell(const session_t& s, const char* line) { send(s, writeStream(line)); }
+
+void Server::tellAll(const char* line) { sendToAll(writeStream(line)); }
+
+void Server::kick(session_t& s, const char* why) { endSession(s, true, why); }
+
+void Server::setHour(int hourWanted) {
+    if (hourWanted < 0 || hourWanted > 23 || hourWanted == hour()) return;
+    const std::int64_t hourMs = std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
+    const std::int64_t dayMs = 24 * hourMs;
+    std::int64_t next = gameMillis_ / dayMs * dayMs + hourWanted * hourMs;
+    if (next <= gameMillis_) next += dayMs;
+    const std::int64_t jump = next - gameMillis_;
+    gameMillis_ = next;
+    // Timers are due at game times; moved with the clock they keep the time they had left.
+    timerQueue_.clear();
+    for (auto& [key, t] : timers_) {
+        t.due += jump;
+        timerQueue_.emplace(t.due, key);
+    }
+    timersDirty_ = timersDirty_ || !timers_.empty();
+    clockDirty_ = true;
+    lastHour_ = hour();
+    sendToAll(writeHour(lastHour_));
+}
+
+std::uint64_t Server::requestSave() { return handOver(); }
 
 }  // namespace zven::server

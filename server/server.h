@@ -31,6 +31,7 @@
 #include "combat.h"
 #include "creatures.h"
 #include "effects.h"
+#include "hosting.h"
 #include "identity_registry.h"
 #include "options.h"
 #include "rules.h"
@@ -218,6 +219,24 @@ public:
 
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
 
+    // For hosting (hosting.h): the admin commands, backups and save requests.
+    // The players online, in session order.
+    std::vector<const session_t*> players() const;
+    // One stream line (59 characters at most) to one player, or to everyone.
+    void tell(const session_t& s, const char* line);
+    void tellAll(const char* line);
+    // Ends the player's session from the server's side (message 1); `why` goes to the log.
+    void kick(session_t& s, const char* why);
+    // Moves the game clock forward to the start of `hour` (0–23; no change when it is that hour
+    // already); block timers keep the real time they had left, and everyone gets the hour.
+    void setHour(int hour);
+    // Hands everything unsaved to the writer thread without waiting; the generation that is on
+    // disk once savedGeneration() reaches it.
+    std::uint64_t requestSave();
+    std::uint64_t savedGeneration() const noexcept { return writer_.committed(); }
+    std::uint64_t saveErrorCount() const noexcept { return writer_.errors(); }
+    Hosting& hosting() noexcept { return *hosting_; }
+
     // Writes one log line (UTC time stamp, "[zven-server]" tag) to standard output.
     static void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -373,7 +392,11 @@ private:
     rate_limit handshakes_{};  // requests answered or looked up, all addresses together
     server_counters counters_;
     creature_table creatures_;
+    std::unique_ptr<Hosting> hosting_;  // made by start()
 };
+
+// A name for the log: printable ASCII kept (up to `size` bytes or a zero), everything else '?'.
+std::string printable(const char* name, std::size_t size);
 
 // Text form of an address ("127.0.0.1:38652", "[::1]:38652") for the log.
 std::string addressText(const sockaddr_storage& addr, socklen_t addrSZ);

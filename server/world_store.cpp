@@ -31,6 +31,17 @@ void putU32(unsigned char* out, std::uint32_t v) {
 
 }  // namespace
 
+int lockWorldDirectory(const std::string& directory, std::string& error) {
+    const std::string lockPath = (std::filesystem::path(directory) / "world.lock").string();
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0) ::close(fd);
+        error = "the world in " + directory + " is in use by another zven-server (or cannot be locked)";
+        return -1;
+    }
+    return fd;
+}
+
 WorldStore::~WorldStore() { close(); }
 
 void WorldStore::close() {
@@ -63,10 +74,8 @@ bool WorldStore::open(const std::string& directory, std::string& error) {
         error = "cannot create " + directory + ": " + ec.message();
         return false;
     }
-    const std::string lockPath = (std::filesystem::path(directory) / "world.lock").string();
-    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        error = "the world in " + directory + " is in use by another zven-server (or cannot be locked)";
+    lock_ = lockWorldDirectory(directory, error);
+    if (lock_ < 0) {
         close();
         return false;
     }

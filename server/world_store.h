@@ -53,6 +53,11 @@ struct stored_timer {
     std::int64_t due = 0;
 };
 
+// Takes DIR/world.lock (created if missing) exclusively without waiting: the file descriptor that
+// holds it (closing it releases the lock), or -1 with `error` set when another process holds it or
+// it cannot be made. Every program that writes DIR/world.sqlite takes it first.
+int lockWorldDirectory(const std::string& directory, std::string& error);
+
 struct field_place {
     zint_t zone;
     std::int32_t fldX, fldY;
