@@ -78,7 +78,9 @@ int banIdentity(const std::string& directory, std::string_view name, std::string
     for (const std::string& file : files) {
         const std::string base = std::filesystem::path(file).filename().string();
         std::filesystem::path target = banned / base;
-        for (int n = 1; std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found && n < 1000; ++n)
+        for (int n = 1;
+             std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found && n < 1000;
+             ++n)
             target = banned / (base + "." + std::to_string(n));
         std::filesystem::rename(file, target, ec);
         if (ec) {

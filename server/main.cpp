@@ -36,9 +36,10 @@ int backupCommand(const zven::server::command_line& line) {
         if (requestSave(world, SAVE_WAIT) == SAVE_CONFIRMED)
             std::printf("zven-server: the server running on %s saved everything first\n", world.c_str());
         else
-            std::printf("zven-server: the server running on %s did not confirm a save within %lld s; the copy "
-                        "holds what it had saved (about a second behind play)\n",
-                        world.c_str(), static_cast<long long>(SAVE_WAIT.count()));
+            std::printf(
+                "zven-server: the server running on %s did not confirm a save within %lld s; the copy "
+                "holds what it had saved (about a second behind play)\n",
+                world.c_str(), static_cast<long long>(SAVE_WAIT.count()));
     }
     store_summary summary;
     std::string error;
@@ -100,12 +101,9 @@ int main(int argc, char** argv) {
                         line.options.identitiesDir.c_str());
             return 0;
         }
-        case COMMAND_BACKUP:
-            return backupCommand(line);
-        case COMMAND_VERIFY:
-            return verifyCommand(line);
-        case COMMAND_RESTORE:
-            return restoreCommand(line);
+        case COMMAND_BACKUP: return backupCommand(line);
+        case COMMAND_VERIFY: return verifyCommand(line);
+        case COMMAND_RESTORE: return restoreCommand(line);
         case COMMAND_RUN:
             break;
     }

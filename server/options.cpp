@@ -96,7 +96,8 @@ command_line parseCommandLine(int argc, const char* const* argv) {
                                 arg == "--duration-scale" || arg == "--admins" || arg == "--backup-every" ||
                                 arg == "--backup-dir" || arg == "--backup-keep";
         if (sub != nullptr && (sub->option == nullptr || arg != sub->option)) {
-            if (!takesValue && arg != "--verbose") return fail("unknown argument '" + std::string(arg) + "' (see --help)");
+            if (!takesValue && arg != "--verbose")
+                return fail("unknown argument '" + std::string(arg) + "' (see --help)");
             return fail(sub->optionUse);
         }
         if (!takesValue) return fail("unknown argument '" + std::string(arg) + "' (see --help)");
@@ -133,7 +134,8 @@ command_line parseCommandLine(int argc, const char* const* argv) {
             result.options.adminsFile = value;
         } else if (arg == "--backup-every") {
             if (!parseInteger(value, 1, MAX_BACKUP_MINUTES, number))
-                return fail("--backup-every must be a number of minutes from 1 to " + std::to_string(MAX_BACKUP_MINUTES));
+                return fail("--backup-every must be a number of minutes from 1 to " +
+                            std::to_string(MAX_BACKUP_MINUTES));
             result.options.backupEverySeconds = static_cast<int>(number) * 60;
         } else if (arg == "--backup-dir") {
             if (value.empty()) return fail("--backup-dir needs a directory");
