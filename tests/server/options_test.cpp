@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,42 @@ TEST(IdentityRegistry, ABanMovesEveryKeyOfTheNameAsideAndRegisterBringsOneBack) 
     const auto back = registeredKeys(registry, "bob");
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0][0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The service unit's ExecStart names options this server takes (a renamed option would leave a
+// unit that never starts).
+TEST(ServerOptions, TheServiceUnitStartsTheServerWithOptionsItTakes) {
+    std::ifstream unit(ZVEN_SERVICE_FILE);
+    ASSERT_TRUE(unit.good()) << ZVEN_SERVICE_FILE;
+    std::string text, line;
+    while (std::getline(unit, line)) {
+        if (!line.empty() && line.back() == '\\') {
+            line.pop_back();
+            text += line;
+        } else {
+            text += line + "\n";
+        }
+    }
+    for (const char* key :
+         {"\nUser=zven\n", "\nKillSignal=SIGTERM\n", "\nRestart=on-failure\n", "\nStateDirectory=zven\n"})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    const std::size_t start = text.find("\nExecStart=");
+    ASSERT_NE(start, std::string::npos);
+    std::istringstream exec(text.substr(start + 11, text.find('\n', start + 1) - start - 11));
+    std::vector<std::string> args;
+    for (std::string word; exec >> word;) args.push_back(word);
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.front(), "/usr/local/bin/zven-server");
+    args.erase(args.begin());
+    const command_line parsed = parse(args);
+    ASSERT_EQ(parsed.command, COMMAND_RUN) << parsed.error;
+    EXPECT_EQ(parsed.options.worldDir, "/var/lib/zven/world");
+    EXPECT_EQ(parsed.options.identitiesDir, "/var/lib/zven/identities");
+    EXPECT_GT(parsed.options.backupEverySeconds, 0);
 }
 
 }  // namespace
