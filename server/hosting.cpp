@@ -184,6 +184,10 @@ Hosting::result Hosting::runBackup(const caller_t& caller) {
     store_summary summary;
     std::string error;
     if (!backupStore(storePath(options_.worldDir), out, &stop_, summary, error)) {
+        if (stop_.load(std::memory_order_relaxed)) {
+            Server::log("backup (%s) abandoned: the server stops", by);
+            return r;
+        }
         backupsFailed_.fetch_add(1, std::memory_order_relaxed);
         Server::log("backup (%s) FAILED: %s", by, error.c_str());
         return r;

@@ -236,6 +236,20 @@ TEST(HostingLoad, BackupsWhileBotsMineAndPlaceHoldEveryAcknowledgedEdit) {
         h.aim(*w.bot);
         ASSERT_EQ(h.login(*w.bot, w.name.c_str(), keyOf(10 + i)), zven::bot::LOGIN_OK);
     }
+    // A world that has been played a while: 100 more edited fields (6.5 MB) far away, so each
+    // backup has something to copy while the tick goes on.
+    {
+        auto far = std::make_unique<field_t>();
+        for (int x = 0; x < FIELD_SIZE; ++x)
+            for (int y = 0; y < FIELD_SIZE; ++y) {
+                far->block[x][y][0] = SHALLAND_FLATGRASS;
+                far->block[x][y][1] = (x + y) % 7 == 0 ? SHALLAND_WALL : NO_WALL;
+            }
+        const std::vector<unsigned char> blob = WorldStore::encodeField(*far);
+        ASSERT_TRUE(h.server().store().begin());
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(h.server().store().writeFieldBlob(OVERWORLD, 50 + i % 10, 50 + i / 10, blob));
+        ASSERT_TRUE(h.server().store().commit());
+    }
     ASSERT_TRUE(h.server().saveNow());
 
     // Every block change a bot was shown, in order, with the time it arrived.
