@@ -42,7 +42,7 @@ bool validName(std::string_view name) { return !name.empty() && name.size() <= 1
 
 }  // namespace
 
-void Hosting::command(const session_t& caller, const char* text) { run(caller_t{caller.name, false}, text); }
+void Hosting::command(const std::string& caller, const char* text) { run(caller_t{caller, false}, text); }
 
 void Hosting::answer(const caller_t& caller, const std::string& line) {
     const std::string cut = line.substr(0, ANSWER_MAX);
@@ -50,7 +50,7 @@ void Hosting::answer(const caller_t& caller, const std::string& line) {
         if (!caller.name.empty()) Server::log("console: %s", printable(cut.c_str(), cut.size()).c_str());
         return;
     }
-    if (const session_t* s = server_.findSession(caller.name)) server_.tell(*s, cut.c_str());
+    server_.tell(caller.name, cut.c_str());  // a caller who has left meanwhile gets nothing
 }
 
 // Items joined by ", " after `head`, in as many lines of ANSWER_MAX characters as they need.
@@ -136,14 +136,14 @@ void Hosting::help(const caller_t& caller, std::string_view) {
 }
 
 void Hosting::who(const caller_t& caller, std::string_view) {
-    std::vector<const session_t*> online = server_.players();
+    std::vector<online_player> online = server_.onlinePlayers();
     std::sort(online.begin(), online.end(),
-              [](const session_t* a, const session_t* b) { return std::string_view(a->name) < b->name; });
+              [](const online_player& a, const online_player& b) { return a.name < b.name; });
     std::vector<std::string> items;
-    for (const session_t* s : online) {
+    for (const online_player& p : online) {
         char item[64];
-        std::snprintf(item, sizeof item, "%s (%s%d, %d)", s->name, s->zone == CAVERN ? "cavern " : "", s->fldX,
-                      s->fldY);
+        std::snprintf(item, sizeof item, "%s (%s%d, %d)", p.name.c_str(), p.zone == CAVERN ? "cavern " : "", p.fldX,
+                      p.fldY);
         items.emplace_back(item);
     }
     answerLines(caller, "/who: " + std::to_string(online.size()) + " online" + (items.empty() ? "" : ": "), items);
@@ -151,14 +151,13 @@ void Hosting::who(const caller_t& caller, std::string_view) {
 
 void Hosting::kick(const caller_t& caller, std::string_view args) {
     const std::string name(args);
-    session_t* target = validName(name) ? server_.findSession(name) : nullptr;
-    if (target == nullptr) {
+    if (!validName(name) || !server_.isOnline(name)) {
         answer(caller, "/kick: " + name.substr(0, 15) + " is not online");
         return;
     }
     const std::string by = caller.console ? "the console" : caller.name;
     server_.tellAll((name + " was kicked by " + by).c_str());
-    server_.kick(*target, ("kicked by " + by).c_str());
+    server_.kick(name, ("kicked by " + by).c_str());
     Server::log("admin \"%s\": kicked \"%s\"", printable(caller.name.c_str(), caller.name.size()).c_str(),
                 printable(name.c_str(), name.size()).c_str());
     answer(caller, "/kick: " + name + " kicked");
@@ -179,15 +178,15 @@ void Hosting::ban(const caller_t& caller, std::string_view args) {
         answer(caller, "/ban: cannot move the keys, see the log");
         return;
     }
-    session_t* target = server_.findSession(name);
-    if (moved == 0 && target == nullptr) {
+    const bool online = server_.isOnline(name);
+    if (moved == 0 && !online) {
         answer(caller, "/ban: nobody called " + name + " is registered");
         return;
     }
     const std::string by = caller.console ? "the console" : caller.name;
-    if (target != nullptr) {
+    if (online) {
         server_.tellAll((name + " was banned by " + by).c_str());
-        server_.kick(*target, ("banned by " + by).c_str());
+        server_.kick(name, ("banned by " + by).c_str());
     }
     Server::log("admin \"%s\": banned \"%s\", %d key file(s) moved to %s", admin.c_str(), shownName.c_str(), moved,
                 bannedDirectory(options_.identitiesDir).c_str());

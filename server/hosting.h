@@ -39,7 +39,6 @@
 namespace zven::server {
 
 class Server;
-struct session_t;
 
 // Longest answer line: a stream line carries 59 characters.
 inline constexpr std::size_t ANSWER_MAX = 59;
@@ -63,8 +62,8 @@ public:
     // The loop thread's hook, once a tick: console lines, the worker's results, saves that have
     // committed, the backup schedule.
     void tick();
-    // A player's stream line that starts with '/'.
-    void command(const session_t& caller, const char* text);
+    // A stream line that starts with '/' from the player `caller`.
+    void command(const std::string& caller, const char* text);
     // A console line, handled in the next tick as if typed.
     void consoleLine(std::string text);
 

@@ -921,7 +921,7 @@ void Server::relayStream(session_t& s, const char* text) {
     }
     if (text[0] == 0) return;
     if (text[0] == '/') {  // a command: answered to the caller alone, never relayed
-        if (hosting_) hosting_->command(s, text);
+        if (hosting_) hosting_->command(s.name, text);
         return;
     }
     char line[STREAM_LINE_SZ];  // "name: text", cut to 59 characters
@@ -1322,18 +1322,26 @@ const session_t* Server::findSession(const std::string& name) const {
 // [SECTION] Hosting
 //-----------------------------------------------------------------------------
 
-std::vector<const session_t*> Server::players() const {
-    std::vector<const session_t*> online;
+std::vector<online_player> Server::onlinePlayers() const {
+    std::vector<online_player> online;
     for (const auto& s : sessions_)
-        if (!s->closed) online.push_back(s.get());
+        if (!s->closed) online.push_back(online_player{s->name, s->zone, s->fldX, s->fldY});
     return online;
 }
 
-void Server::tell(const session_t& s, const char* line) { send(s, writeStream(line)); }
+bool Server::tell(const std::string& name, const char* line) {
+    const session_t* s = findSession(name);
+    if (s != nullptr) send(*s, writeStream(line));
+    return s != nullptr;
+}
 
 void Server::tellAll(const char* line) { sendToAll(writeStream(line)); }
 
-void Server::kick(session_t& s, const char* why) { endSession(s, true, why); }
+bool Server::kick(const std::string& name, const char* why) {
+    session_t* s = findSession(name);
+    if (s != nullptr) endSession(*s, true, why);
+    return s != nullptr;
+}
 
 void Server::setHour(int hourWanted) {
     if (hourWanted < 0 || hourWanted > 23 || hourWanted == hour()) return;

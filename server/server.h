@@ -112,6 +112,13 @@ struct pending_challenge {
     steady::time_point expires;
 };
 
+// A player online as hosting sees one: name and field.
+struct online_player {
+    std::string name;
+    std::uint8_t zone = OVERWORLD;
+    std::int32_t fldX = 0, fldY = 0;
+};
+
 // Counters for tests and the log.
 struct server_counters {
     std::uint64_t datagrams = 0;
@@ -219,14 +226,18 @@ public:
 
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
 
-    // For hosting (hosting.h): the admin commands, backups and save requests.
+    // For hosting (hosting.h): the admin commands, backups and save requests. Players are named,
+    // so hosting never holds a session.
     // The players online, in session order.
-    std::vector<const session_t*> players() const;
-    // One stream line (59 characters at most) to one player, or to everyone.
-    void tell(const session_t& s, const char* line);
+    std::vector<online_player> onlinePlayers() const;
+    bool isOnline(const std::string& name) const { return findSession(name) != nullptr; }
+    // One stream line (59 characters at most) to the player of that name (false when not online),
+    // or to everyone.
+    bool tell(const std::string& name, const char* line);
     void tellAll(const char* line);
-    // Ends the player's session from the server's side (message 1); `why` goes to the log.
-    void kick(session_t& s, const char* why);
+    // Ends the named player's session from the server's side (message 1, "NAME left" to the
+    // others); `why` goes to the log. False when nobody of that name is online.
+    bool kick(const std::string& name, const char* why);
     // Moves the game clock forward to the start of `hour` (0–23; no change when it is that hour
     // already); block timers keep the real time they had left, and everyone gets the hour.
     void setHour(int hour);

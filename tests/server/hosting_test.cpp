@@ -146,7 +146,7 @@ TEST(HostingCommands, TheTableFromAdminsAndPlayers) {
         }
     }
     EXPECT_EQ(hosted.h.server().hour(), 6);
-    EXPECT_EQ(hosted.h.server().players().size(), 6u) << "nobody was removed by a refused command";
+    EXPECT_EQ(hosted.h.server().onlinePlayers().size(), 6u) << "nobody was removed by a refused command";
 }
 
 TEST(HostingCommands, KickAndBanThenRegisterBringsTheBannedPlayerBack) {
@@ -270,7 +270,7 @@ TEST(HostingBackups, AFailedBackupIsAnsweredAndTheGameGoesOn) {
     ASSERT_TRUE(hosted.bots[bob]->send(writeStreamLine("still here")));
     heard = hosted.settle([&](const std::vector<Heard>& so) { return !so[dora].lines.empty(); });
     EXPECT_EQ(heard[dora].lines, std::vector<std::string>{"bob: still here"});
-    EXPECT_EQ(hosted.h.server().players().size(), 6u);
+    EXPECT_EQ(hosted.h.server().onlinePlayers().size(), 6u);
 }
 
 // Ticks a server in real time until `done` or `seconds` have passed.
