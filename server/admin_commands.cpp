@@ -6,6 +6,7 @@
 #include "bridge/file_io.h"
 #include "hosting.h"
 #include "identity_registry.h"
+#include "log.h"
 #include "server.h"
 
 namespace zven::server {
@@ -47,7 +48,7 @@ void Hosting::command(const std::string& caller, const char* text) { run(caller_
 void Hosting::answer(const caller_t& caller, const std::string& line) {
     const std::string cut = line.substr(0, ANSWER_MAX);
     if (caller.console) {
-        if (!caller.name.empty()) Server::log("console: %s", printable(cut.c_str(), cut.size()).c_str());
+        if (!caller.name.empty()) log("console: %s", printable(cut.c_str(), cut.size()).c_str());
         return;
     }
     server_.tell(caller.name, cut.c_str());  // a caller who has left meanwhile gets nothing
@@ -76,7 +77,7 @@ bool Hosting::allowed(const caller_t& caller) {
     std::vector<unsigned char> bytes;
     const readFile_e read = readSmallFile(options_.adminsFile, MAX_ADMINS_FILE, bytes);
     if (read != READ_FILE_OK) {
-        Server::log("cannot read the admins file %s: %s", options_.adminsFile.c_str(), readFileReason(read));
+        log("cannot read the admins file %s: %s", options_.adminsFile.c_str(), readFileReason(read));
         return false;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -107,8 +108,8 @@ void Hosting::run(const caller_t& caller, std::string_view line) {
         return;
     }
     if (entry->adminOnly && !allowed(caller)) {
-        Server::log("refused %s from \"%s\": not an admin", shown.c_str(),
-                    printable(caller.name.c_str(), caller.name.size()).c_str());
+        log("refused %s from \"%s\": not an admin", shown.c_str(),
+            printable(caller.name.c_str(), caller.name.size()).c_str());
         answer(caller, shown + ": not allowed");
         return;
     }
@@ -158,8 +159,8 @@ void Hosting::kick(const caller_t& caller, std::string_view args) {
     const std::string by = caller.console ? "the console" : caller.name;
     server_.tellAll((name + " was kicked by " + by).c_str());
     server_.kick(name, ("kicked by " + by).c_str());
-    Server::log("admin \"%s\": kicked \"%s\"", printable(caller.name.c_str(), caller.name.size()).c_str(),
-                printable(name.c_str(), name.size()).c_str());
+    log("admin \"%s\": kicked \"%s\"", printable(caller.name.c_str(), caller.name.size()).c_str(),
+        printable(name.c_str(), name.size()).c_str());
     answer(caller, "/kick: " + name + " kicked");
 }
 
@@ -174,7 +175,7 @@ void Hosting::ban(const caller_t& caller, std::string_view args) {
     std::string error;
     const int moved = banIdentity(options_.identitiesDir, name, error);
     if (moved < 0) {
-        Server::log("admin \"%s\": ban of \"%s\" FAILED: %s", admin.c_str(), shownName.c_str(), error.c_str());
+        log("admin \"%s\": ban of \"%s\" FAILED: %s", admin.c_str(), shownName.c_str(), error.c_str());
         answer(caller, "/ban: cannot move the keys, see the log");
         return;
     }
@@ -188,8 +189,8 @@ void Hosting::ban(const caller_t& caller, std::string_view args) {
         server_.tellAll((name + " was banned by " + by).c_str());
         server_.kick(name, ("banned by " + by).c_str());
     }
-    Server::log("admin \"%s\": banned \"%s\", %d key file(s) moved to %s", admin.c_str(), shownName.c_str(), moved,
-                bannedDirectory(options_.identitiesDir).c_str());
+    log("admin \"%s\": banned \"%s\", %d key file(s) moved to %s", admin.c_str(), shownName.c_str(), moved,
+        bannedDirectory(options_.identitiesDir).c_str());
     answer(caller, "/ban: " + name + " banned, " + std::to_string(moved) + " key file(s) moved");
 }
 
@@ -202,18 +203,17 @@ void Hosting::time(const caller_t& caller, std::string_view args) {
         return;
     }
     server_.setHour(hour);
-    Server::log("admin \"%s\": hour set to %d", printable(caller.name.c_str(), caller.name.size()).c_str(), hour);
+    log("admin \"%s\": hour set to %d", printable(caller.name.c_str(), caller.name.size()).c_str(), hour);
     answer(caller, "/time: it is hour " + std::to_string(hour) + " now");
 }
 
 void Hosting::save(const caller_t& caller, std::string_view) {
-    Server::log("admin \"%s\": save", printable(caller.name.c_str(), caller.name.size()).c_str());
+    log("admin \"%s\": save", printable(caller.name.c_str(), caller.name.size()).c_str());
     saves_.push_back(pending_save{server_.requestSave(), server_.saveErrorCount(), SAVE_FOR_ADMIN, caller, {}});
 }
 
 void Hosting::backup(const caller_t& caller, std::string_view) {
-    Server::log("admin \"%s\": backup into %s", printable(caller.name.c_str(), caller.name.size()).c_str(),
-                backupDir_.c_str());
+    log("admin \"%s\": backup into %s", printable(caller.name.c_str(), caller.name.size()).c_str(), backupDir_.c_str());
     startBackup(caller);
 }
 

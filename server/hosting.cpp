@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "log.h"
 #include "server.h"
 #include "store_backup.h"
 
@@ -34,8 +35,8 @@ bool Hosting::start(std::string& error) {
         return false;
     }
     if (options_.backupEverySeconds > 0)
-        Server::log("backups every %d minutes into %s, the newest %d kept", options_.backupEverySeconds / 60,
-                    backupDir_.c_str(), options_.backupKeep);
+        log("backups every %d minutes into %s, the newest %d kept", options_.backupEverySeconds / 60,
+            backupDir_.c_str(), options_.backupKeep);
     return true;
 }
 
@@ -69,7 +70,7 @@ void Hosting::post(job&& work) {
 
 void Hosting::startBackup(const caller_t& caller) {
     if (backupBusy_) {
-        if (caller.name.empty()) Server::log("scheduled backup skipped: the previous backup still runs");
+        if (caller.name.empty()) log("scheduled backup skipped: the previous backup still runs");
         else answer(caller, "/backup: a backup is running already");
         return;
     }
@@ -110,7 +111,7 @@ void Hosting::tick() {
                 answer(it->caller, done ? "/save: saved" : "/save: the store reports an error, see the log");
                 break;
             case SAVE_FOR_BACKUP:
-                if (!done) Server::log("backup: the save before it failed; the copy holds what was saved before");
+                if (!done) log("backup: the save before it failed; the copy holds what was saved before");
                 post(job{true, it->caller, {}});
                 break;
             case SAVE_FOR_REQUESTS:
@@ -159,7 +160,7 @@ void Hosting::workerLoop() {
         if (clock::now() < nextScan) continue;
         lock.unlock();
         std::vector<std::string> tokens = takeSaveRequests(options_.worldDir);
-        if (!tokens.empty()) Server::log("save requested by %zu other program(s)", tokens.size());
+        if (!tokens.empty()) log("save requested by %zu other program(s)", tokens.size());
         lock.lock();
         if (!tokens.empty()) results_.push_back(result{false, {}, false, {}, std::move(tokens)});
         nextScan = clock::now() + std::chrono::milliseconds(SAVE_REQUEST_POLL_MS);
@@ -175,7 +176,7 @@ Hosting::result Hosting::runBackup(const caller_t& caller) {
     if (std::filesystem::create_directories(backupDir_, ec)) chmod(backupDir_.c_str(), S_IRWXU);
     if (ec) {
         backupsFailed_.fetch_add(1, std::memory_order_relaxed);
-        Server::log("backup (%s) FAILED: cannot create %s: %s", by, backupDir_.c_str(), ec.message().c_str());
+        log("backup (%s) FAILED: cannot create %s: %s", by, backupDir_.c_str(), ec.message().c_str());
         return r;
     }
     r.file = backupFileName(std::chrono::system_clock::now());
@@ -185,22 +186,22 @@ Hosting::result Hosting::runBackup(const caller_t& caller) {
     std::string error;
     if (!backupStore(storePath(options_.worldDir), out, &stop_, summary, error)) {
         if (stop_.load(std::memory_order_relaxed)) {
-            Server::log("backup (%s) abandoned: the server stops", by);
+            log("backup (%s) abandoned: the server stops", by);
             return r;
         }
         backupsFailed_.fetch_add(1, std::memory_order_relaxed);
-        Server::log("backup (%s) FAILED: %s", by, error.c_str());
+        log("backup (%s) FAILED: %s", by, error.c_str());
         return r;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     r.ok = true;
     backupsMade_.fetch_add(1, std::memory_order_relaxed);
-    Server::log("backup (%s): %s, %s, %lld ms", by, out.c_str(), summaryText(summary).c_str(),
-                static_cast<long long>(ms.count()));
+    log("backup (%s): %s, %s, %lld ms", by, out.c_str(), summaryText(summary).c_str(),
+        static_cast<long long>(ms.count()));
     std::string pruneError;
     const std::vector<std::string> removed = pruneBackups(backupDir_, options_.backupKeep, pruneError);
-    for (const std::string& name : removed) Server::log("backup: removed the old backup %s", name.c_str());
-    if (!pruneError.empty()) Server::log("backup: %s", pruneError.c_str());
+    for (const std::string& name : removed) log("backup: removed the old backup %s", name.c_str());
+    if (!pruneError.empty()) log("backup: %s", pruneError.c_str());
     return r;
 }
 
@@ -221,7 +222,7 @@ void Hosting::consoleLoop() {
         const int ready = ::poll(&fd, 1, 200);  // wakes now and then to see the stop
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) {
-            Server::log("console: cannot wait for input (%s); commands are read no more", std::strerror(errno));
+            log("console: cannot wait for input (%s); commands are read no more", std::strerror(errno));
             return;
         }
         if (ready == 0) continue;
@@ -229,10 +230,10 @@ void Hosting::consoleLoop() {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) {
             deliver(std::move(partial));
-            if (got == 0) Server::log("console: end of input; commands are read no more, the server runs on");
+            if (got == 0) log("console: end of input; commands are read no more, the server runs on");
             else
-                Server::log("console: cannot read input (%s); commands are read no more, the server runs on",
-                            std::strerror(errno));
+                log("console: cannot read input (%s); commands are read no more, the server runs on",
+                    std::strerror(errno));
             return;
         }
         for (ssize_t i = 0; i < got; ++i) {

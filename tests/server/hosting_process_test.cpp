@@ -200,7 +200,7 @@ TEST(HostingLoad, BackupsWhileBotsMineAndPlaceHoldEveryAcknowledgedEdit) {
     for (int i = 0; i < BUILDERS + MINERS; ++i)
         registerKey(h.identities(), "w" + std::to_string(i) + ".zid", keyOf(10 + i));
     h.make();
-    h.server().setSpawning(false);
+    h.server().creatures().setSpawning(false);
     const usage_st* wall = usageOf(BUILDER, SHALLAND_WALL_ARTIFACT, PRIMARY_USAGE);
     const usage_st* swinger = usageOf(BUILDER, OLD_SWINGER, PRIMARY_USAGE);
     ASSERT_NE(wall, nullptr);

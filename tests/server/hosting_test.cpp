@@ -51,7 +51,7 @@ public:
         for (const Player& p : PLAYERS) registerKey(h.identities(), std::string(p.name) + ".zid", keyOf(p.key));
         h.make();
         // Nothing around to hurt anyone: no creatures, open ground in both zones.
-        h.server().setSpawning(false);
+        h.server().creatures().setSpawning(false);
         paint(h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 3, SHALLAND_FLATGRASS, NO_WALL);
         paint(h, CAVERN, SPAWN_WORLD_X, SPAWN_WORLD_Y, 3, SHALLAND_FLATGRASS, NO_WALL);
         for (int i = 0; i < COUNT; ++i) {
