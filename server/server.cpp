@@ -181,6 +181,8 @@ bool Server::start(std::string& error) {
     log("start: seed %d%s, world %s, identities %s, listening on %s, at most %d players, hour %u", seed,
         newWorld ? " (a new world)" : "", options_.worldDir.c_str(), options_.identitiesDir.c_str(), listening.c_str(),
         options_.maxPlayers, static_cast<unsigned>(hour()));
+    hosting_ = std::make_unique<Hosting>(*this, options_);
+    if (!hosting_->start(error)) return false;
     std::error_code ec;
     if (!std::filesystem::is_directory(options_.identitiesDir, ec))
         log("the identity registry %s does not exist yet: nobody can log in until an identity is registered "
@@ -447,6 +449,10 @@ void Server::relayStream(session_t& s, const char* text) {
         return;
     }
     if (text[0] == 0) return;
+    if (text[0] == '/') {  // a command: answered to the caller alone, never relayed
+        if (hosting_) hosting_->command(s.link.name, text);
+        return;
+    }
     char line[STREAM_LINE_SZ];  // "name: text", cut to 59 characters
     std::snprintf(line, sizeof line, "%s: %s", s.link.name, text);
     out_.sendToAll(writeStream(line));
@@ -580,6 +586,7 @@ void Server::tick() {
         nextSecond_ += std::chrono::seconds(1);
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
+    if (hosting_) hosting_->tick();
     sessions_.sweep();
     creatures_.sweep();
     lastTickMicros_ = static_cast<std::int32_t>(
@@ -696,6 +703,7 @@ bool Server::saveNow() {
 }
 
 bool Server::shutdown() {
+    if (hosting_) hosting_->stop();  // a backup in progress is abandoned; the save below is what counts
     for (const auto& s : sessions_) {
         if (s->books.closed) continue;
         out_.send(*s, writeClose());
@@ -775,5 +783,46 @@ bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY,
 void Server::noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
     blockTimers_.note(zone, worldX, worldY, layer, id, gameMillis_);
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Hosting
+//-----------------------------------------------------------------------------
+
+std::vector<online_player> Server::onlinePlayers() const {
+    std::vector<online_player> online;
+    for (const auto& s : sessions_)
+        if (!s->books.closed) online.push_back(online_player{s->link.name, s->zone, s->fldX, s->fldY});
+    return online;
+}
+
+bool Server::tell(const std::string& name, const char* line) {
+    const session_t* s = findSession(name);
+    if (s != nullptr) out_.send(*s, writeStream(line));
+    return s != nullptr;
+}
+
+void Server::tellAll(const char* line) { out_.sendToAll(writeStream(line)); }
+
+bool Server::kick(const std::string& name, const char* why) {
+    session_t* s = findSession(name);
+    if (s != nullptr) endSession(*s, true, why);
+    return s != nullptr;
+}
+
+void Server::setHour(int hourWanted) {
+    if (hourWanted < 0 || hourWanted > 23 || hourWanted == hour()) return;
+    const std::int64_t hourMs = std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
+    const std::int64_t dayMs = 24 * hourMs;
+    std::int64_t next = gameMillis_ / dayMs * dayMs + hourWanted * hourMs;
+    if (next <= gameMillis_) next += dayMs;
+    // Timers are due at game times; moved with the clock they keep the time they had left.
+    blockTimers_.shift(next - gameMillis_);
+    gameMillis_ = next;
+    clockDirty_ = true;
+    lastHour_ = hour();
+    out_.sendToAll(writeHour(lastHour_));
+}
+
+std::uint64_t Server::requestSave() { return handOver(); }
 
 }  // namespace zven::server

@@ -34,6 +34,7 @@
 #include "effect_timers.h"
 #include "game_link.h"
 #include "handshake.h"
+#include "hosting.h"
 #include "options.h"
 #include "outbox.h"
 #include "projectiles.h"
@@ -55,6 +56,13 @@ inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area,
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
 inline constexpr int SPAWN_SEARCH_RADIUS = 64;
 inline constexpr std::size_t MAX_DATAGRAMS_PER_POLL = 512;
+
+// A player online as hosting sees one: name and field.
+struct online_player {
+    std::string name;
+    std::uint8_t zone = OVERWORLD;
+    std::int32_t fldX = 0, fldY = 0;
+};
 
 class Server : public GameLink {
 public:
@@ -102,6 +110,28 @@ public:
     // The pools of creatures and projectiles hold their catalogue limit times `factor` (1 to 100;
     // a load measurement raises it to put more into the world than play ever has).
     void setPoolFactor(unsigned factor) noexcept;
+
+    // For hosting (hosting.h): the admin commands, backups and save requests. Players are named,
+    // so hosting never holds a session.
+    // The players online, in session order.
+    std::vector<online_player> onlinePlayers() const;
+    bool isOnline(const std::string& name) const { return findSession(name) != nullptr; }
+    // One stream line (59 characters at most) to the player of that name (false when not online),
+    // or to everyone.
+    bool tell(const std::string& name, const char* line);
+    void tellAll(const char* line);
+    // Ends the named player's session from the server's side (message 1, "NAME left" to the
+    // others); `why` goes to the log. False when nobody of that name is online.
+    bool kick(const std::string& name, const char* why);
+    // Moves the game clock forward to the start of `hour` (0–23; no change when it is that hour
+    // already); block timers keep the real time they had left, and everyone gets the hour.
+    void setHour(int hour);
+    // Hands everything unsaved to the writer thread without waiting; the generation that is on
+    // disk once savedGeneration() reaches it.
+    std::uint64_t requestSave();
+    std::uint64_t savedGeneration() const noexcept { return writer_.committed(); }
+    std::uint64_t saveErrorCount() const noexcept { return writer_.errors(); }
+    Hosting& hosting() noexcept { return *hosting_; }
 
     // GameLink: each call goes to the part that owns the state.
     bool hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) override;
@@ -190,6 +220,7 @@ private:
     std::int32_t lastTickMicros_ = 0;
     std::uint64_t tickCount_ = 0;
     steady::time_point nextSecond_;
+    std::unique_ptr<Hosting> hosting_;  // made by start()
 };
 
 }  // namespace zven::server

@@ -260,9 +260,8 @@ void UsageRules::chooseArtifact(session_t& s, std::int32_t roleSL, std::int32_t 
 
 bool UsageRules::withinPortRadius(const session_t& s) const {
     const priv_player_t& p = s.status.priv;
-    return s.zone == p.portZone &&
-           portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX), insideField(s.worldY, s.fldY), p) <
-               portRadius(p);
+    return s.zone == p.portZone && portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX),
+                                                insideField(s.worldY, s.fldY), p) < portRadius(p);
 }
 
 void UsageRules::returnToPort(session_t& s) {

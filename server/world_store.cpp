@@ -67,6 +67,22 @@ sqlite3_stmt* WorldStore::prepare(const char* sql) {
     return s;
 }
 
+int lockWorldDirectory(const std::string& directory, std::string& error) {
+    const std::string lockPath = (std::filesystem::path(directory) / "world.lock").string();
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = "cannot open " + lockPath + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? "the world in " + directory + " is in use by another zven-server"
+                                     : "cannot lock " + lockPath + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool WorldStore::lockFolder(const std::string& directory, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -79,18 +95,8 @@ bool WorldStore::lockFolder(const std::string& directory, std::string& error) {
             return false;
         }
     }
-    const std::string lockPath = (fs::path(directory) / "world.lock").string();
-    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ < 0) {
-        error = "cannot open " + lockPath + ": " + std::strerror(errno);
-        return false;
-    }
-    if (flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK ? "the world in " + directory + " is in use by another zven-server"
-                                     : "cannot lock " + lockPath + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    lock_ = lockWorldDirectory(directory, error);
+    return lock_ >= 0;
 }
 
 bool WorldStore::open(const std::string& directory, std::string& error, open_e mode) {

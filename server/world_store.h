@@ -78,6 +78,11 @@ enum open_e : int {
     OPEN_NEW_WORLD = 2,  // the server asked for a new world: a new file, an empty or a seedless store
 };
 
+// Takes DIR/world.lock (created if missing) exclusively without waiting: the file descriptor that
+// holds it (closing it releases the lock), or -1 with `error` set when another process holds it or
+// it cannot be made. Every program that writes DIR/world.sqlite takes it first.
+int lockWorldDirectory(const std::string& directory, std::string& error);
+
 struct field_place {
     zint_t zone;
     std::int32_t fldX, fldY;
