@@ -227,7 +227,9 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     }
     fs::remove(probe);
     screenshot(id, quietShot);
-    if (shownAfter > 0.0) EXPECT_GE(shownAfter, 9.9) << "the notice came before ten silent seconds";
+    if (shownAfter > 0.0) {
+        EXPECT_GE(shownAfter, 9.9) << "the notice came before ten silent seconds";
+    }
     EXPECT_GT(shownAfter, 0.0) << "\"Server not responding\" is not shown";
     RecordProperty("silence_notice_after_seconds", std::to_string(shownAfter));
     std::printf("\"Server not responding\": not shown %.2f s after the last datagram, shown %.2f s after it\n",

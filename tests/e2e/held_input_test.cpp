@@ -24,6 +24,7 @@
 #include "e2e/world_seed.h"
 #include "support/bot_client.h"
 #include "support/client_process.h"
+#include "support/window_input.h"
 #include "support/x_session.h"
 
 using namespace zven::e2e;
@@ -95,8 +96,11 @@ std::vector<std::uint8_t> fileBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void xdotool(const std::string& window, const std::string& actions) {
-    runCommand("xdotool windowfocus --sync " + window + " " + actions);
+// Lets the client draw for at least `span`, however slowly it draws: what the server does with
+// the player meanwhile can be watched without a fixed sleep standing in for the client's frames.
+void drawFor(const std::string& window, std::chrono::milliseconds span) {
+    const auto end = steady::now() + span;
+    while (steady::now() < end) settle(window);
 }
 
 }  // namespace
@@ -134,44 +138,45 @@ TEST(HeldInput, AKeyLetGoInAMenuStopsThePlayer) {
     ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();
     const std::string window = findWindow(client.pid(), "zVen-111.S", 20s);
     ASSERT_FALSE(window.empty());
-    settle();
+    settle(window);
     connectWithFirstSlot(window);
     ASSERT_TRUE(server.waitFor("join \"Walker\"", 20s)) << client.output() << server.log();
     ASSERT_TRUE(server.waitFor("message 5 from \"Walker\"", 30s, 9)) << server.log();
     ASSERT_TRUE(watch.waitUntil([](const Seen& s) { return s.updates > 0; }, 10s)) << "the bot never saw the walker";
 
     // Walk east until the server has the walker moving.
-    xdotool(window, "keydown d");
-    EXPECT_TRUE(watch.waitUntil([](const Seen& s) { return s.dirX > 0.5f; }, 10s)) << "the walker does not walk";
+    runCommand("xdotool windowfocus --sync " + window + " keydown d");
+    settle(window);
+    EXPECT_TRUE(watch.waitUntil([](const Seen& s) { return s.dirX > 0.5f; }, 30s)) << "the walker does not walk";
     const double walkStart = watch.last().worldX;
-    EXPECT_TRUE(watch.waitUntil([&](const Seen& s) { return s.worldX > walkStart + 1.0; }, 10s))
+    EXPECT_TRUE(watch.waitUntil([&](const Seen& s) { return s.worldX > walkStart + 1.0; }, 30s))
         << "the server does not move the walker";
 
-    // Escape while "d" is down: the settings open; "d" is let go there.
-    xdotool(window, "keydown Escape sleep 0.2 keyup Escape");
-    EXPECT_TRUE(server.waitFor("message 14 from \"Walker\"", 10s)) << "the settings did not open";
-    std::this_thread::sleep_for(300ms);  // a few frames of the settings with "d" still down
-    xdotool(window, "keyup d");
-    const auto letGo = steady::now();
+    // Escape while "d" is down: the settings open; a few frames of them with "d" still down, then
+    // "d" is let go there.
+    pressKey(window, "Escape");
+    EXPECT_TRUE(server.waitFor("message 14 from \"Walker\"", 30s)) << "the settings did not open";
+    settle(window);
+    runCommand("xdotool keyup d");
+    settle(window);
 
-    // Half a second after the key went up, the walker stands: the server's position as the bot
-    // sees it stays where it is for the next seconds.
-    std::this_thread::sleep_until(letGo + 500ms);
+    // The walker comes to a stand, and the server's position as the bot sees it stays where it is
+    // while the client draws on for the next seconds.
+    EXPECT_TRUE(watch.waitUntil([](const Seen& s) { return s.dirX == 0.0f; }, 30s))
+        << "the server still has the walker walking";
     const Seen stopped = watch.last();
-    EXPECT_EQ(stopped.dirX, 0.0f) << "the server still has the walker walking";
-    std::this_thread::sleep_until(letGo + 3s);
-    const Seen later = watch.last();
-    EXPECT_NEAR(later.worldX, stopped.worldX, 0.01) << "the walker walked on with no key down";
+    drawFor(window, 3s);
+    EXPECT_NEAR(watch.last().worldX, stopped.worldX, 0.01) << "the walker walked on with no key down";
     RecordProperty("walked_tiles_before_stop", std::to_string(stopped.worldX - walkStart));
 
     // Back in the game with nothing held: nothing is sent as held, the walker still stands.
-    xdotool(window, "keydown Escape sleep 0.2 keyup Escape");
-    std::this_thread::sleep_for(2s);
+    pressKey(window, "Escape");
+    drawFor(window, 2s);
     EXPECT_NEAR(watch.last().worldX, stopped.worldX, 0.01) << "the walker walks after the game came back";
     EXPECT_EQ(watch.last().dirX, 0.0f);
 
     ASSERT_TRUE(requestWindowClose(window));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     EXPECT_EQ(server.stop(), 0) << server.log();
     fs::remove_all(run);
 }

@@ -363,7 +363,7 @@ TEST(HostingLoad, BackupsWhileBotsMineAndPlaceHoldEveryAcknowledgedEdit) {
         std::string error;
         ASSERT_TRUE(store.open(world, error)) << error;
         auto field = std::make_unique<field_t>();
-        ASSERT_TRUE(store.readField(OVERWORLD, fieldOf(SPAWN_WORLD_X), fieldOf(SPAWN_WORLD_Y), *field));
+        ASSERT_EQ(store.readField(OVERWORLD, fieldOf(SPAWN_WORLD_X), fieldOf(SPAWN_WORLD_Y), *field), store_read_e::FOUND);
         std::size_t checked = 0, missing = 0;
         for (const auto& [key, history] : shown) {
             auto after =

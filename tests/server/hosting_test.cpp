@@ -249,7 +249,7 @@ TEST(HostingBackups, BackupOnRequestHoldsTheLatestEdit) {
     WorldStore copy;
     ASSERT_TRUE(copy.open(hosted.admins.file("restored"), error)) << error;
     auto field = std::make_unique<field_t>();
-    ASSERT_TRUE(copy.readField(OVERWORLD, 0, 0, *field));
+    ASSERT_EQ(copy.readField(OVERWORLD, 0, 0, *field), store_read_e::FOUND);
     EXPECT_EQ(field->block[5][5][1], SHALLAND_WALL);
     EXPECT_EQ(hosted.h.server().hosting().backupsMade(), 1u);
 }

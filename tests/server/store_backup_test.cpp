@@ -329,7 +329,7 @@ TEST(StoreRestore, RefusesALockedWorldAndADamagedFileAndKeepsTheReplacedStore) {
         WorldStore store;
         ASSERT_TRUE(store.open(world, error)) << error;
         std::int64_t seed = 0;
-        EXPECT_TRUE(store.readMeta("seed", seed));
+        EXPECT_EQ(store.readMeta("seed", seed), store_read_e::FOUND);
         EXPECT_EQ(seed, 222);
     }
     ASSERT_TRUE(restoreStore(dir.file("backup.sqlite"), dir.file("fresh/world"), report, error)) << error;
