@@ -224,16 +224,16 @@ int playLocalGame(const data_folder& folder, const game_programs& programs) {
 
     bool serverRunning = true;
     int clientStatus = 0;
+    // The children are looked at before each wait: a SIGCHLD taken while waiting for the start
+    // line (the server may have ended since) comes no second time.
     for (;;) {
-        const int sig = sigwaitinfo(&signals, nullptr);
-        if (sig < 0) continue;  // EINTR from a stop and continue
         if (ended(client, clientStatus)) break;
         if (serverRunning && ended(server, serverStatus)) {
             serverRunning = false;
             std::fprintf(stderr, "zven: the local server ended while the game runs (status %d); see %s\n",
                          serverStatus, folder.log.c_str());
         }
-        if (isStopSignal(sig)) kill(client, SIGTERM);
+        if (isStopSignal(sigwaitinfo(&signals, nullptr))) kill(client, SIGTERM);
     }
     if (serverRunning) stopServer(server, signals, folder.log);
     return clientStatus;

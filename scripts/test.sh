@@ -21,7 +21,7 @@ status=0
 bash scripts/check_layers.sh || status=1
 # The ThreadSanitizer pass builds only the test folders with threads or X/GL/sound code: the
 # catalogue, world-generation, asset and tool tests run on one thread and gain nothing from it.
-all_dirs="bridge;tools;ui;worldgen;world;assets;audio;net;render;e2e;server"
+all_dirs="bridge;tools;ui;worldgen;world;assets;audio;net;render;e2e;server;install"
 threaded_dirs="ui;audio;net;render;e2e;server"
 for variant in "asan:address,undefined:$all_dirs" "tsan:thread:$threaded_dirs"; do
   IFS=: read -r name sanitize dirs <<< "$variant"
