@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the Debian package CPack makes from the same rules.
 #
 #   bin/zven, zven-server, zven-world          the launcher, the game server, the world tool
+#                                              (games/ in the Debian package: scripts/package.sh)
 #   libexec/zven/zVenClient                    the client: the launcher starts it in the player's
 #                                              folder; started anywhere else it would keep its
 #                                              files in whatever folder it was started from

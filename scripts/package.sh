@@ -5,9 +5,10 @@
 #
 #   bash scripts/package.sh        -> build/package/zven_<version>_<arch>.deb
 #
-# The version is the game's own (ZVEN_VERSION), plus +git<commits>.<hash> in a git checkout, so
-# every rebuild after a commit upgrades an installed package. DEBFULLNAME and DEBEMAIL, when set,
-# name the maintainer.
+# Programs go to /usr/games, where Debian keeps games (on the PATH Debian gives users, not on
+# root's; the menu entry names the launcher by its full path). The version is the game's own
+# (ZVEN_VERSION), plus +git<commits>.<hash> in a git checkout, so every rebuild after a commit
+# upgrades an installed package. DEBFULLNAME and DEBEMAIL, when set, name the maintainer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,7 @@ fi
 
 build=build/package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVEN_TESTS=OFF -DZVEN_BENCH=OFF -DZVEN_SANITIZE= \
+  -DCMAKE_INSTALL_BINDIR=games \
   -DZVEN_PACKAGE_SUFFIX="$suffix" "${maintainer_args[@]}" > "$build.configure.log" 2>&1 \
   || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)"
