@@ -252,7 +252,9 @@ TEST_F(Installed, FilesAreWhereDesktopsAndTheLauncherLook) {
         if (!p.help.empty()) {
             EXPECT_FALSE(options.empty()) << p.help;
         }
-        for (const std::string& option : options) EXPECT_NE(text.find(option), std::string::npos) << option;
+        for (const std::string& option : options)
+            EXPECT_NE(text.find(option), std::string::npos)
+                << option << " (from " << p.name << " --help) is missing from packaging/" << p.name << ".6";
     }
     EXPECT_FALSE(fs::exists(helpHome)) << "--help made the folder";
 }
