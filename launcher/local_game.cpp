@@ -87,6 +87,8 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& dir, const 
         if (input < 0 || dup2(input, 0) < 0 || dup2(setup.output, 1) < 0 || dup2(setup.output, 2) < 0) _exit(127);
     }
     if (chdir(dir.c_str()) != 0) _exit(127);
+    // The launcher ignores SIGPIPE; the programs start with the usual disposition.
+    signal(SIGPIPE, SIG_DFL);
     sigprocmask(SIG_SETMASK, &setup.mask, nullptr);
     execv(argv[0], argv.data());
     const char message[] = "zven: cannot run the program\n";

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -64,6 +65,9 @@ bool usable(const std::string& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its output may go to a pipe that closes (a terminal pipeline, a session log); a write there
+    // must not end the launcher, whose end would end the game.
+    std::signal(SIGPIPE, SIG_IGN);
     bool help = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -28,12 +28,13 @@ using zven::e2e::ChildProcess;
 namespace {
 
 // Stand-in for zven-server: records its arguments, then as FAKE_SERVER says: "fail" exits at once
-// with a reason, "crash" ends right after its start line, anything else runs until SIGTERM
-// (bounded to 30 s) and records the stop.
+// with a reason, "crash" ends right after its start line, "slow" starts after half a second;
+// anything but "fail" and "crash" runs until SIGTERM (bounded to 30 s) and records the stop.
 const char* const FAKE_SERVER = R"(#!/bin/sh
 echo "$*" >> "$FAKE_DIR/server.args"
 if [ "$FAKE_SERVER" = fail ]; then echo "cannot start: the address is in use"; exit 1; fi
 trap 'echo stopped >> "$FAKE_DIR/server.events"; exit 0' TERM
+if [ "$FAKE_SERVER" = slow ]; then sleep 0.5; fi
 echo "[zven-server] start: a stand-in"
 if [ "$FAKE_SERVER" = crash ]; then exit 3; fi
 i=0
@@ -94,8 +95,9 @@ protected:
 
     // The launcher with this environment (HOME and XDG_DATA_HOME point into the test's folder
     // unless `environment` says otherwise; "-NAME" removes NAME) and `args`.
+    // `shell`, when given, is a bash command line that runs the launcher as "$0".
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& environment = {},
-                                        const std::vector<std::string>& args = {}) {
+                                        const std::vector<std::string>& args = {}, const std::string& shell = "") {
         std::map<std::string, std::optional<std::string>> variables{{"HOME", (dir_.path() / "home").string()},
                                                                     {"XDG_DATA_HOME", data_.string()},
                                                                     {"FAKE_DIR", fake_.string()}};
@@ -111,6 +113,7 @@ protected:
             if (!value) argv.insert(argv.end(), {"-u", name});
         for (const auto& [name, value] : variables)
             if (value) argv.push_back(name + "=" + *value);
+        if (!shell.empty()) argv.insert(argv.end(), {"/bin/bash", "-c", shell});
         argv.push_back((prefix_ / "bin" / "zven").string());
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<ChildProcess>(argv, dir_.path().string());
@@ -204,6 +207,16 @@ TEST_F(Launcher, ServerEndingDuringTheGameIsReportedAndTheGameGoesOn) {
     EXPECT_TRUE(launcher->running());
     quitClient();
     EXPECT_EQ(launcher->waitExit(20s), 0) << launcher->output();
+}
+
+TEST_F(Launcher, OutputToAClosedPipeDoesNotEndTheGame) {
+    // The reader of the launcher's output is gone before the launcher reports the started server.
+    auto shell = start({"FAKE_SERVER=slow"}, {}, R"("$0" | true; echo "${PIPESTATUS[0]}" > "$FAKE_DIR/launcher.status")");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(fake_ / "client.cwd"); })) << shell->output();
+    quitClient();
+    EXPECT_EQ(shell->waitExit(20s), 0) << shell->output();
+    EXPECT_EQ(fake("launcher.status"), "0\n");
+    EXPECT_EQ(fake("server.events"), "stopped\n");
 }
 
 TEST_F(Launcher, ExistingFolderIsMadePrivateAndKeepsItsFiles) {
