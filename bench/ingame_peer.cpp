@@ -1,10 +1,13 @@
-// ingame_peer ADDRESS WORKDIR SECONDS: the server side of the in-game figures of
-// scripts/bench_client.py. Prepares WORKDIR for a client (settings with ADDRESS in the first server
-// slot and vsync off, an identity whose key the peer knows), then, bound to ADDRESS port 38652
-// (a loopback address), plays the handshake with the own entity standing on land field (9, -5),
-// sends seed 12345, answers every field request with "generate it yourself", sets noon, and puts
-// 200 creatures within 28 tiles of the player, all in view. It repeats the creatures every second
-// (the client hears the server, and nothing leaves the view) until SECONDS have passed.
+// ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES]]: the server side of the in-game figures
+// of scripts/bench_client.py. Prepares WORKDIR for a client (settings with ADDRESS in the first
+// server slot and vsync off, an identity whose key the peer knows), then, bound to ADDRESS port
+// 38652 (a loopback address), plays the handshake with the own entity standing on land field
+// (9, -5), sends seed 12345, answers every field request with "generate it yourself", sets noon,
+// and puts CREATURES creatures (default 200) within 28 tiles of the player, all in view. From then
+// on it sends UPDATES creature updates a second (default: each creature once a second, so the
+// client hears the server and nothing leaves the view), spread evenly over the second in steps of
+// 10 ms, round the herd, each moving its creature a little on a small circle, until SECONDS have
+// passed.
 //
 // Standard output: "ingame_peer: ready" once WORKDIR is prepared, "ingame_peer: in game" once the
 // window is served and the creatures are sent. Errors go to standard error with exit status 1.
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +34,8 @@ using zven::test::ScriptedPeer;
 
 namespace {
 
-constexpr int CREATURES = 200;
+constexpr int DEFAULT_CREATURES = 200;
+constexpr int MAX_CREATURES = 9000;
 constexpr std::int16_t FIRST_CREATURE_SLOT = 100;
 constexpr std::int32_t LAND_X = 9, LAND_Y = -5;  // seed 12345: land of four biomes, no ocean
 
@@ -61,7 +66,7 @@ struct creature {
 
 // Creatures of several kinds on a fixed spread of tiles around the player (64, 64): a small
 // linear congruential walk, so every run places them alike.
-std::vector<creature> creatures() {
+std::vector<creature> creatures(int count) {
     static constexpr std::uint16_t kinds[] = {zven::SHEEP, zven::SHALLAND_SNAIL, zven::KOBATINE_BUG,
                                               zven::SCORPION, zven::ARCTIC_SNAIL};
     std::vector<creature> out;
@@ -70,7 +75,7 @@ std::vector<creature> creatures() {
         state = state * 1103515245u + 12345u;
         return static_cast<int>((state >> 16) % static_cast<std::uint32_t>(range));
     };
-    for (int i = 0; i < CREATURES; ++i) {
+    for (int i = 0; i < count; ++i) {
         OwnEntity e;
         e.slot = static_cast<std::int16_t>(FIRST_CREATURE_SLOT + i);
         e.zone = zven::OVERWORLD;
@@ -87,9 +92,13 @@ std::vector<creature> creatures() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return fail("usage: ingame_peer ADDRESS WORKDIR SECONDS");
+    if (argc < 4 || argc > 6) return fail("usage: ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES]]");
     const std::string address = argv[1], dir = argv[2];
     const auto lifetime = std::chrono::seconds(std::atoi(argv[3]));
+    const int count = argc > 4 ? std::atoi(argv[4]) : DEFAULT_CREATURES;
+    if (count < 1 || count > MAX_CREATURES) return fail("CREATURES must be 1 to " + std::to_string(MAX_CREATURES));
+    const int updates = argc > 5 ? std::atoi(argv[5]) : count;
+    if (updates < 0) return fail("UPDATES must not be negative");
     const auto end = std::chrono::steady_clock::now() + lifetime;
 
     ScriptedPeer peer(address);
@@ -110,18 +119,34 @@ int main(int argc, char** argv) {
         return fail("the client asked for fewer than nine fields");
     peer.sendGeneric(11, {12});  // noon
 
-    const std::vector<creature> herd = creatures();
-    const auto sendHerd = [&] {
-        for (const creature& c : herd) peer.sendEntity(4, c.state, c.kind);
-    };
-    sendHerd();
+    std::vector<creature> herd = creatures(count);
+    const std::vector<creature> home = herd;
+    for (const creature& c : herd) peer.sendEntity(4, c.state, c.kind);
     std::printf("ingame_peer: in game\n");
     std::fflush(stdout);
 
+    // Updates due so far: UPDATES per second from the start, sent in 10 ms steps.
+    const auto start = std::chrono::steady_clock::now();
+    long sent = 0;
+    std::size_t next = 0;
+    std::uint32_t turn = 0;
     while (std::chrono::steady_clock::now() < end) {
-        const auto until = std::min(end, std::chrono::steady_clock::now() + 1s);
-        peer.serveFields(answer, [&] { return std::chrono::steady_clock::now() >= until; }, 2s);
-        sendHerd();
+        const auto until = std::min(end, std::chrono::steady_clock::now() + 10ms);
+        peer.serveFields(answer, [&] { return std::chrono::steady_clock::now() >= until; }, 1s);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long due = static_cast<long>(elapsed * updates);
+        for (; sent < due; ++sent) {
+            creature& c = herd[next];
+            // A quarter-tile circle around the creature's home, a step per update.
+            const float angle = static_cast<float>((turn + next) % 16) * 0.3926991f;
+            c.state.posX = home[next].state.posX + 0.25f * std::cos(angle);
+            c.state.posY = home[next].state.posY + 0.25f * std::sin(angle);
+            peer.sendEntity(4, c.state, c.kind);
+            if (++next == herd.size()) {
+                next = 0;
+                ++turn;
+            }
+        }
     }
     return 0;
 }

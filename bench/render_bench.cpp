@@ -82,7 +82,7 @@ void BM_WholeMeshRebuild(benchmark::State& state) {
     for (auto _ : state) {
         buildFieldBlocks(local[1][1], 1, 1, 0);
         buildFieldLight(lightMap, 1, 1, 0);
-        benchmark::DoNotOptimize(fieldBF[1][1][0][FIELD_LIGHT_FLOAT]);
+        benchmark::DoNotOptimize(fieldBF[1][1][0].light[0]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(FIELD_QUADS));
@@ -97,10 +97,10 @@ void BM_WholeMeshRebuildReleased(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        releaseMeshPages(fieldBF[1][1][0], FIELD_FLOATS);
+        releaseMeshPages(&fieldBF[1][1][0], sizeof(field_mesh_t));
         buildFieldBlocks(local[1][1], 1, 1, 0);
         buildFieldLight(lightMap, 1, 1, 0);
-        benchmark::DoNotOptimize(fieldBF[1][1][0][FIELD_LIGHT_FLOAT]);
+        benchmark::DoNotOptimize(fieldBF[1][1][0].light[0]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(FIELD_QUADS));

@@ -45,8 +45,10 @@ done
 # In game the client talks to bench/ingame_peer on this loopback address.
 peer_address=${ZVEN_BENCH_PEER_ADDRESS:-127.0.60.1}
 echo "bench: client under Xvfb ($runs start-ups, menu memory and CPU, a minute in game)" >&2
+# Besides the default 200 creatures: 50 and 1000 in view, and 200 under 1000 creature updates a second.
+scenarios=${ZVEN_BENCH_SCENARIOS:-50:50,1000:1000,200:1000}
 xvfb python3 scripts/bench_client.py "$build/zVenClient" "$runs" 10 "$build/bench/ingame_peer" \
-  "$peer_address" > "$results/client.json"
+  "$peer_address" "$scenarios" > "$results/client.json"
 echo "bench: a bare GLFW window under Xvfb, the floor of the client's figures" >&2
 xvfb python3 scripts/bench_client.py "$build/bench/bare_window" "$runs" 1 > "$results/bare_window.json"
 
@@ -143,10 +145,21 @@ row("client RSS in the menu", client.get("menu_rss_mib"), "MiB", 150.0, "%.1f")
 row("  bare GLFW window RSS (floor)", bare.get("menu_rss_mib"), "MiB", fmt="%.1f")
 row("menu CPU, unfocused", client.get("menu_cores_unfocused"), "cores", fmt="%.2f")
 row("menu CPU, focused", client.get("menu_cores_focused"), "cores", fmt="%.2f")
-row("client RSS after a minute in game", client.get("ingame_rss_mib"), "MiB", 180.0, "%.1f")
+row("client RSS after a minute in game, 200 creatures", client.get("ingame_rss_mib"), "MiB", 160.0, "%.1f")
 row("in-game frame rate, 200 creatures (median)", client.get("ingame_fps"), "fps", 60.0, "%.1f", at_least=True)
 row("in-game CPU", client.get("ingame_cores"), "cores", fmt="%.2f")
-row("in-game CPU per frame, all threads", client.get("ingame_cpu_ms_per_frame"), "ms", fmt="%.1f")
+row("in-game CPU per frame, all threads, 200 creatures", client.get("ingame_cpu_ms_per_frame"), "ms", fmt="%.1f")
+scen = client.get("scenarios", {})
+def scenario(key, field):
+    return scen.get(key, {}).get(field)
+row("in-game frame rate, 50 creatures", scenario("50:50", "ingame_fps"), "fps", fmt="%.1f")
+row("in-game CPU per frame, all threads, 50 creatures", scenario("50:50", "ingame_cpu_ms_per_frame"), "ms", 9.0, "%.1f")
+row("in-game frame rate, 1000 creatures", scenario("1000:1000", "ingame_fps"), "fps", fmt="%.1f")
+row("in-game CPU per frame, all threads, 1000 creatures", scenario("1000:1000", "ingame_cpu_ms_per_frame"), "ms", 12.0,
+    "%.1f")
+row("client RSS after a minute in game, 1000 creatures", scenario("1000:1000", "ingame_rss_mib"), "MiB", 170.0, "%.1f")
+row("in-game frame rate, 200 creatures, 1000 updates/s", scenario("200:1000", "ingame_fps"), "fps", 60.0, "%.1f",
+    at_least=True)
 
 w = [max(len(r[i]) for r in rows + [("benchmark", "figure", "goal", "met")]) for i in range(4)]
 line = "  ".join("%-*s" % (w[i], h) for i, h in enumerate(("benchmark", "figure", "goal", "met")))
@@ -157,6 +170,10 @@ for r in rows:
 print()
 print("start-up runs (ms):", client.get("startup_runs_ms"))
 print("in-game frame rates, every 2 s (fps):", client.get("ingame_fps_samples"))
+print("in-game CPU per frame by thread, 200 creatures (ms):", client.get("ingame_thread_ms_per_frame"))
+for key, figures in sorted(scen.items()):
+    print("scenario %s (creatures:updates a second): CPU per frame by thread (ms): %s; load average %s"
+          % (key, figures.get("ingame_thread_ms_per_frame"), figures.get("load_average")))
 print("start-up breakdown of the median run (ms since launch):")
 for stamp, text in client.get("startup_breakdown_ms", []):
     print("  %8.1f  %s" % (stamp, text))

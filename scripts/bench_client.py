@@ -10,7 +10,10 @@ In game (when the peer program is given): the client connects to scripts' script
 (bench/ingame_peer) on a loopback address, stands on a generated land field of seed 12345 at noon
 with 200 creatures in view, vsync off, in its 715 x 715 window; the frame rate is the median of
 the two-second figures the client prints with ZVEN_FRAME_REPORT set, taken from 5 s to 35 s after
-the creatures arrived, and the resident memory is read 60 s after they arrived.
+the creatures arrived, and the resident memory is read 60 s after they arrived. The same again for
+every further scenario of CREATURES:UPDATES (creatures in view, creature updates a second) given
+as the sixth argument, comma-separated; their figures go under "scenarios", with the CPU time per
+frame of every thread (grouped by thread name).
 
 Prints one JSON object on standard output.
 """
@@ -74,6 +77,21 @@ def rss_mib(pid):
     return float("nan")
 
 
+def thread_cpu_seconds(pid):
+    """CPU seconds of every thread of the process, summed by thread name."""
+    out = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                line = f.read()
+        except OSError:
+            continue
+        name = line[line.index("(") + 1:line.rindex(")")]
+        fields = line.rsplit(")", 1)[1].split()
+        out[name] = out.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / CLK_TCK
+    return out
+
+
 def cores_used(pid, seconds):
     c0, t0 = cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)
@@ -118,13 +136,15 @@ def wait_line(stream, prefix, timeout):
 
 
 def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.0, shot=None,
-            probe=None):
-    """Frame rate and resident memory standing in a generated world with 200 creatures; saves a
-    screenshot of the view to `shot` when given (ZVEN_BENCH_SHOT). `probe(pid)`, when given, runs
-    once the frame rates are taken (a profiler, say)."""
+            probe=None, creatures=200, updates=None):
+    """Frame rate and resident memory standing in a generated world with `creatures` creatures and
+    `updates` creature updates a second (default: each once a second); saves a screenshot of the
+    view to `shot` when given (ZVEN_BENCH_SHOT). `probe(pid)`, when given, runs once the frame
+    rates are taken (a profiler, say)."""
     result = {}
-    peer_proc = subprocess.Popen([peer, address, work, str(int(rss_at) + 60)], stdout=subprocess.PIPE,
-                                 stderr=sys.stderr, text=True, bufsize=1)
+    updates = creatures if updates is None else updates
+    peer_proc = subprocess.Popen([peer, address, work, str(int(rss_at) + 60), str(creatures), str(updates)],
+                                 stdout=subprocess.PIPE, stderr=sys.stderr, text=True, bufsize=1)
     proc = None
     try:
         if not wait_line(peer_proc.stdout, "ingame_peer: ready", 20):
@@ -156,9 +176,9 @@ def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], timeout=20)
         subprocess.run(["xdotool", "mousemove", "--window", wid, str(SIDE // 2), str(SIDE // 4)], timeout=20)
         time.sleep(max(0.0, arrived + rate_from - time.monotonic()))
-        c0, t0 = cpu_seconds(proc.pid), time.monotonic()
+        c0, t0, th0 = cpu_seconds(proc.pid), time.monotonic(), thread_cpu_seconds(proc.pid)
         time.sleep(max(0.0, arrived + rate_to - time.monotonic()))
-        c1, t1 = cpu_seconds(proc.pid), time.monotonic()
+        c1, t1, th1 = cpu_seconds(proc.pid), time.monotonic(), thread_cpu_seconds(proc.pid)
         if shot:
             subprocess.run(["import", "-window", wid, shot], timeout=30)
         window = [r for t, r in rates if arrived + rate_from <= t <= arrived + rate_to]
@@ -169,6 +189,10 @@ def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.
             # CPU time of all the client's threads per frame: far less sensitive to other load on
             # the machine than the frame rate itself.
             result["ingame_cpu_ms_per_frame"] = result["ingame_cores"] * 1000.0 / result["ingame_fps"]
+            frames = result["ingame_fps"] * (t1 - t0)
+            result["ingame_thread_ms_per_frame"] = {
+                name: round((th1.get(name, 0.0) - th0.get(name, 0.0)) * 1000.0 / frames, 3) for name in th1}
+        result["load_average"] = os.getloadavg()
         if probe:
             probe(proc.pid)
         time.sleep(max(0.0, arrived + rss_at - time.monotonic()))
@@ -231,6 +255,16 @@ def main():
                                       shot=os.environ.get("ZVEN_BENCH_SHOT")))
             finally:
                 shutil.rmtree(game_work, ignore_errors=True)
+            scenarios = sys.argv[6].split(",") if len(sys.argv) > 6 and sys.argv[6] else []
+            result["scenarios"] = {}
+            for scenario in scenarios:
+                creatures, updates = (int(v) for v in scenario.split(":"))
+                game_work = tempfile.mkdtemp(prefix="zven-bench-game-")
+                try:
+                    result["scenarios"][scenario] = in_game(client, peer, address, game_work,
+                                                            creatures=creatures, updates=updates)
+                finally:
+                    shutil.rmtree(game_work, ignore_errors=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     json.dump(result, sys.stdout)

@@ -1,23 +1,27 @@
 #version 330 core
-// Block meshes of the local fields: position, atlas coordinates and the light of each vertex.
+// Block meshes of the local fields. The mesh holds whole numbers: positions in 1/4096 screen
+// unit, atlas coordinates in 1/1024 of the atlas side; both products below are exact. Each vertex
+// also carries its block image's atlas rectangle (in cells of 1/128) and its light.
 layout (location = 0) in vec2 positionVS;
 layout (location = 1) in vec2 textureVS;
 layout (location = 2) in vec3 lightVS;
+layout (location = 3) in uvec4 cellVS;
 
 uniform mat3 matrix;
 
 out vec2 texV;
+flat out uvec4 cellV;
 out vec3 lightV;
 
-// Quads tile the screen edge to edge. Where an edge falls exactly on a pixel centre (a player
-// standing on a whole tile in a window of odd height), the pixel samples the very edge of its
-// atlas cell, which with v flipped is the first texel of the neighbouring cell: a one-pixel seam
-// across the view. A shift far below a pixel keeps every edge off the centres.
+// Quads tile the screen edge to edge. A shift far below a pixel keeps their edges off the pixel
+// centres when the player stands on a whole tile, so every pixel belongs to the quad it lies in.
 const vec2 EDGE_NUDGE = vec2(1.0 / 65536.0);
 
 void main()
 {
-    gl_Position = vec4((matrix * vec3(positionVS, 1.0)).xy + EDGE_NUDGE, 0.0, 1.0);
-    texV = vec2(textureVS.x, -textureVS.y);
+    vec2 position = positionVS * (1.0 / 4096.0);
+    gl_Position = vec4((matrix * vec3(position, 1.0)).xy + EDGE_NUDGE, 0.0, 1.0);
+    texV = textureVS * (1.0 / 1024.0);
+    cellV = cellVS;
     lightV = lightVS;
 }

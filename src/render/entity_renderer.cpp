@@ -14,6 +14,8 @@
 #include "bridge/frame_clock.h"
 #include "bridge/shared_state.h"
 #include "render/gpu_resources.h"
+#include "render/sprite_batch.h"
+#include "render/text_renderer.h"
 #include "render/transform2d.h"
 #include "render/wield_animations.h"
 #include "world/lighting.h"
@@ -25,8 +27,10 @@ entity_t viewSelf{};
 
 namespace {
 
-// The copies renderEntities draws from, in drawing order, with the light at each one's tile.
+// The copies renderEntities draws from, in drawing order, with the light at each one's tile, and
+// which of them is the viewer itself.
 entity_t drawList[MAX_ENTITY];
+bool drawIsSelf[MAX_ENTITY];
 color_t drawLight[MAX_ENTITY];
 int drawCount = 0;
 int priorityList[3][MAX_ENTITY];
@@ -35,18 +39,12 @@ constexpr color_t WHITE_LIGHT{1.0f, 1.0f, 1.0f, 1.0f};
 
 bool standing(const entity_t& e) { return e.tendX == 0 && e.tendY == 0; }
 
-void uploadMotionAndColour(const color_t& colour) {
-    glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, motion[0]);
-    glUniform4f(colorUNI, colour.red, colour.green, colour.blue, colour.alpha);
-}
-
+// Queues the unit quad placed by `motion` with `texture`, then clears the flash, so a sprite that
+// sets none is drawn without one.
 void drawBoundQuad(std::uint32_t texture) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls;
+    queueSprite(motion, texture);
+    setSpriteFlicker(0.0f, 0.0f, 0.0f);
 }
-
-void clearFlicker() { glUniform3f(flickerUNI, 0.0f, 0.0f, 0.0f); }
 
 // The whole part of a position as a tile index, kept representable before the conversion.
 int wholeTile(float pos) { return static_cast<int>(std::clamp(pos, -1.0f, static_cast<float>(FIELD_SIZE))); }
@@ -87,7 +85,7 @@ color_t entityLight(const entity_t& e) {
 void applyFlicker(float damageTM) {
     const float factor = damageTM > 0.0f ? damageTM * 0.5f : 0.0f;
     const color_t& c = role[std::min<int>(viewSelf.sub.Player.role, MAX_ROLE - 1)].textColor;
-    glUniform3f(flickerUNI, c.red * factor, c.green * factor, c.blue * factor);
+    setSpriteFlicker(c.red * factor, c.green * factor, c.blue * factor);
 }
 
 void derelativize(int& lclX, int& lclY, float& posX, float& posY) {
@@ -119,17 +117,17 @@ void drawAioEntity(entity_t* e, zaio_t flags, float hitBox, const std::uint32_t*
     }
     const float bob = (flags & AIO_FLOATING) ? std::sin(zTime * 3.14f) * 0.25f + 0.25f : 0.0f;
     translate2(motion, -0.5f, bob - 0.5f);
-    uploadMotionAndColour(colour);
+    setSpriteColour(colour);
 
     if (e->subType < MAX_ENTITY_TYPE && entityType[e->subType].maxHealth > 0) applyFlicker(e->damageTM);
     const int frame = entityFrame(flags, e->tendX, e->tendY, zFrameStart.tv_usec);
     drawBoundQuad(texture[std::clamp(frame, 0, ENTITY_TEXTURES - 1)]);
-    clearFlicker();
 }
 
 void drawPlayerEntity(entity_t* e, zaio_t, float hitBox, const std::uint32_t* texture) {
-    const color_t colour = entityLight(*e);
-    glUniform4f(colorUNI, colour.red, colour.green, colour.blue, 1.0f);
+    color_t colour = entityLight(*e);
+    colour.alpha = 1.0f;
+    setSpriteColour(colour);  // the wield animations draw in it
     const player_t& player = e->sub.Player;
     if (e->subType == PLAYER && player.currentUsage != NO_USAGE && player.role < MAX_ROLE &&
         player.artifact < MAX_ROLE_ARTIFACT) {
@@ -158,11 +156,10 @@ void drawSheepEntity(entity_t* e, zaio_t, float hitBox, const std::uint32_t* tex
     glm_mat3_copy(matrix, motion);
     scale2(motion, sx / 32.0f, sy / 32.0f);
     translate2(motion, (relX - 0.5f) / sx - 0.5f, (relY - 0.5f) / sy - 0.5f);
-    uploadMotionAndColour(colour);
+    setSpriteColour(colour);
     const int frame = standing(*e) ? 0 : static_cast<int>((zFrameStart.tv_usec / 250000) % 2);
     applyFlicker(e->damageTM);
     drawBoundQuad(pair[frame]);
-    clearFlicker();
 }
 
 void drawStarEntity(entity_t* e, zaio_t, float hitBox, const std::uint32_t* texture) {
@@ -176,9 +173,68 @@ void drawStarEntity(entity_t* e, zaio_t, float hitBox, const std::uint32_t* text
     translate2(motion, relX / size, relY / size);
     rotate2(motion, zTime * 6.28f);
     translate2(motion, -0.5f, -0.5f);
-    uploadMotionAndColour(colour);
+    setSpriteColour(colour);
     drawBoundQuad(texture[0]);
 }
+
+int nameTagText(const entity_t& e, char out[16]) {
+    int n = 0;
+    for (; n < 15 && e.name[n] != '\0'; ++n) {
+        const auto c = static_cast<unsigned char>(e.name[n]);
+        out[n] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    out[n] = '\0';
+    return n;
+}
+
+bool nameTagPlace(float relX, float relY, float box, int length, name_tag_t& out) {
+    // The sprite's square, in tiles from the viewer; the view is 32 tiles each way.
+    const float half = std::fabs(box) * 0.5f;
+    const float view = 1.0f / zBlock;
+    if (!(relX + half > -view && relX - half < view && relY + half > -view && relY - half < view)) return false;
+    const float textW = static_cast<float>(length) * NAME_TAG_GLYPH;
+    const float centreX = relX * zBlock, top = (relY + half) * zBlock;
+    out.w = textW + 2.0f * NAME_TAG_PAD;
+    out.h = NAME_TAG_GLYPH + 2.0f * NAME_TAG_PAD;
+    out.x = centreX - out.w * 0.5f;
+    out.y = top + NAME_TAG_GAP;
+    out.textX = centreX - textW * 0.5f;
+    out.textY = out.y + NAME_TAG_PAD;
+    return true;
+}
+
+namespace {
+
+// The tags of the other players among this frame's copies, over every sprite.
+void drawNameTags() {
+    bool started = false;
+    for (int i = 0; i < drawCount; ++i) {
+        const entity_t& e = drawList[i];
+        if (drawIsSelf[i] || e.subType != PLAYER) continue;
+        char text[16];
+        const int length = nameTagText(e, text);
+        float relX, relY;
+        relativePosition(e, viewSelf, relX, relY);
+        name_tag_t tag{};
+        if (length == 0 || !nameTagPlace(relX, relY, entityType[PLAYER].hitBox, length, tag)) continue;
+        if (!started) {
+            glUseProgram(mainPS);
+            glBindVertexArray(mainVA);
+            glBindBuffer(GL_ARRAY_BUFFER, mainVB);
+            glUniform3f(flickerUNI, 0.0f, 0.0f, 0.0f);
+            setAtlasArea(0.0f, 0.0f, 1.0f);
+            started = true;
+        }
+        glBindTexture(GL_TEXTURE_2D, blankTX);
+        setColor(0.0f, 0.0f, 0.0f, 0.55f);
+        drawQuad(tag.x, tag.y, tag.w, tag.h);
+        glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, matrix[0]);
+        setColor(1.0f, 1.0f, 1.0f, 1.0f);
+        renderText(text, tag.textX, tag.textY, NAME_TAG_GLYPH, TEXT_LEFT);
+    }
+}
+
+}  // namespace
 
 void renderEntities() {
     int counts[3] = {0, 0, 0};
@@ -200,16 +256,21 @@ void renderEntities() {
             for (int i = 0; i < counts[p]; ++i) {
                 const entity_t& e = entity[priorityList[p][i]];
                 drawLight[n] = entityLight(e);
+                drawIsSelf[n] = &e == entitySelf;
                 drawList[n++] = e;
             }
         }
         drawCount = n;
     }
+    beginSprites();
+    setSpriteFlicker(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < drawCount; ++i) {
         entity_t& e = drawList[i];
         const entity_st& type = entityType[e.subType];
         type.renderer(&e, type.AIO_Flags, type.hitBox, type.texture);
     }
+    endSprites();
+    drawNameTags();
 }
 
 void installWorldRenderers() {

@@ -60,6 +60,26 @@ void drawPlayerEntity(entity_t* entityIQ, zaio_t flags, float hitBox, const std:
 void drawSheepEntity(entity_t* entityIQ, zaio_t flags, float hitBox, const std::uint32_t* texture);
 void drawStarEntity(entity_t* entityIQ, zaio_t flags, float hitBox, const std::uint32_t* texture);
 
+// Name tags: every other player's name, small, in white on a dark strip above its sprite, unlit so it
+// reads on any floor by day and by night; drawn after all sprites, and only while the player's
+// sprite is at least partly on screen.
+inline constexpr float NAME_TAG_GLYPH = 0.028f;  // glyph size, screen units
+inline constexpr float NAME_TAG_GAP = 0.008f;    // between the sprite's top and the strip
+inline constexpr float NAME_TAG_PAD = 0.006f;    // strip around the text
+
+// The name as a tag shows it: at most the 15 bytes of the record before its first zero, every byte
+// outside printable ASCII shown as '?'. Returns the length (0: no tag).
+int nameTagText(const entity_t& entityIQ, char out[16]);
+
+// Where the tag of a player at (relX, relY) tiles from the viewer, drawn with side `box` tiles,
+// goes: the strip's lower-left corner and size in screen units, and the first glyph's lower-left
+// corner (centred text). False when the player's sprite lies wholly off screen.
+struct name_tag_t {
+    float x, y, w, h;
+    float textX, textY;
+};
+bool nameTagPlace(float relX, float relY, float box, int length, name_tag_t& out);
+
 // Installs the four entity drawings with setEntityRenderers and the four wield animations with
 // setWieldAnimations. Start-up calls it once, after the catalogue is built.
 void installWorldRenderers();

@@ -21,10 +21,11 @@ field_stats_t fieldStats{};
 
 namespace {
 
-constexpr std::size_t POSITION_BYTES = FIELD_QUADS * 8 * sizeof(float);   // 524288
-constexpr std::size_t BLOCK_BYTES = 2 * POSITION_BYTES;                   // positions + texture
-constexpr std::size_t LIGHT_OFFSET = FIELD_LIGHT_FLOAT * sizeof(float);  // 1048576
-constexpr std::size_t LIGHT_BYTES = FIELD_QUADS * 12 * sizeof(float);    // 786432
+constexpr std::size_t BLOCK_BYTES = sizeof(field_mesh_t::vertex);       // 786432
+constexpr std::size_t QUAD_BLOCK_BYTES = 4 * sizeof(field_vertex_t);      // 48
+constexpr std::size_t LIGHT_OFFSET = offsetof(field_mesh_t, light);       // 786432
+constexpr std::size_t LIGHT_BYTES = sizeof(field_mesh_t::light);          // 786432
+constexpr std::size_t QUAD_LIGHT_BYTES = 12 * sizeof(float);              // 48
 
 constexpr int LAST = LIGHT_MAP_SIZE - 1;
 
@@ -65,28 +66,28 @@ void drawTiles(const tile_rect_t& r) {
 
 }  // namespace
 
-void buildBlockQuad(float* meshIQ, std::size_t quad, float posX, float posY, const block_st& b) {
+void buildBlockQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, const block_st& b) {
     const float e = 2.0f * (b.sizeX - blockT);
     const float x0 = posX - e;
     const float y0 = b.subType == ZONE_PORTAL ? posY - e : posY;
     const float x1 = x0 + 4.0f * b.sizeX;
     const float y1 = y0 + 4.0f * b.sizeY;
-    fillVertices(meshIQ, 8 * quad, x0, y0, x1, y1);
 
     const float tx = b.texX, ty = b.texY, sx = b.sizeX, sy = b.sizeY;
-    const std::size_t tex = FIELD_TEX_FLOAT + 8 * quad;
+    float tex[8];
     switch (b.direction) {
-        case 1: fillHorizontal(meshIQ, tex, tx, ty, tx + sx, ty + sy); break;
-        case 2: fillVertices(meshIQ, tex, tx + sx, ty + sy, tx, ty); break;
-        case 3: fillHorizontal(meshIQ, tex, tx + sx, ty + sy, tx, ty); break;
-        default: fillVertices(meshIQ, tex, tx, ty, tx + sx, ty + sy); break;
+        case 1: fillHorizontal(tex, 0, tx, ty, tx + sx, ty + sy); break;
+        case 2: fillVertices(tex, 0, tx + sx, ty + sy, tx, ty); break;
+        case 3: fillHorizontal(tex, 0, tx + sx, ty + sy, tx, ty); break;
+        default: fillVertices(tex, 0, tx, ty, tx + sx, ty + sy); break;
     }
+    fillFieldQuad(meshIQ, quad, x0, y0, x1, y1, tex);
 }
 
-void buildTileQuad(float* meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id) {
+void buildTileQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id) {
     if (layer == 1 && id == NO_WALL) {
-        fillVertices(meshIQ, 8 * quad, posX, posY, posX, posY);
-        fillVertices(meshIQ, FIELD_TEX_FLOAT + 8 * quad, 0.0f, 0.0f, 0.0f, 0.0f);
+        const float none[8] = {};
+        fillFieldQuad(meshIQ, quad, posX, posY, posX, posY, none);
         return;
     }
     buildBlockQuad(meshIQ, quad, posX, posY, block[layer][id]);
@@ -117,26 +118,27 @@ std::size_t applyGradient(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, s
     return vertexSL + 3;
 }
 
-void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t quad, int mapX, int mapY,
+void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], field_mesh_t& meshIQ, std::size_t quad, int mapX, int mapY,
                     int layer) {
-    std::size_t slot = FIELD_LIGHT_FLOAT + 12 * quad;
+    float* light = meshIQ.light;
+    std::size_t slot = 12 * quad;
     if (mapX == 0 || mapY == 0 || mapX == LAST || mapY == LAST) {
         const light_t& own = map[mapX][mapY];
         for (int v = 0; v < 4; ++v) {
-            meshIQ[slot++] = own.red;
-            meshIQ[slot++] = own.green;
-            meshIQ[slot++] = own.blue;
+            light[slot++] = own.red;
+            light[slot++] = own.green;
+            light[slot++] = own.blue;
         }
         return;
     }
-    slot = applyGradient(map, meshIQ, slot, mapX, mapY, layer, -1, -1);
-    slot = applyGradient(map, meshIQ, slot, mapX, mapY, layer, -1, +1);
-    slot = applyGradient(map, meshIQ, slot, mapX, mapY, layer, +1, +1);
-    applyGradient(map, meshIQ, slot, mapX, mapY, layer, +1, -1);
+    slot = applyGradient(map, light, slot, mapX, mapY, layer, -1, -1);
+    slot = applyGradient(map, light, slot, mapX, mapY, layer, -1, +1);
+    slot = applyGradient(map, light, slot, mapX, mapY, layer, +1, +1);
+    applyGradient(map, light, slot, mapX, mapY, layer, +1, -1);
 }
 
 void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
-    float* mesh = fieldBF[lclX][lclY][layer];
+    field_mesh_t& mesh = fieldBF[lclX][lclY][layer];
     for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
         const float y = tileX(lclY, blockY);
         for (int blockX = 0; blockX < FIELD_SIZE; ++blockX)
@@ -164,7 +166,7 @@ void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, i
             vertexShade[vx][vy] = a.shade || b.shade || c.shade || d.shade;
         }
     }
-    float* mesh = fieldBF[lclX][lclY][layer];
+    field_mesh_t& mesh = fieldBF[lclX][lclY][layer];
     const bool floorLayer = layer == 0;
     for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
         const int mapY = baseY + blockY;
@@ -175,7 +177,7 @@ void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, i
                 buildQuadLight(map, mesh, quad, mapX, mapY, layer);
                 continue;
             }
-            float* out = mesh + FIELD_LIGHT_FLOAT + 12 * quad;
+            float* out = mesh.light + 12 * quad;
             if (floorLayer && map[mapX][mapY].shade) {
                 std::fill(out, out + 12, -1.0f);
                 continue;
@@ -195,7 +197,7 @@ void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, i
 void renderField(int lclX, int lclY, int layerIQ, const tile_rect_t& draw) {
     glBindVertexArray(fieldVA[lclX][lclY][layerIQ]);
     glBindBuffer(GL_ARRAY_BUFFER, fieldVB[lclX][lclY][layerIQ]);
-    float* mesh = fieldBF[lclX][lclY][layerIQ];
+    field_mesh_t& mesh = fieldBF[lclX][lclY][layerIQ];
 
     // Take the flags first: whatever they announce was stored before they were raised, so the
     // reads below see it, and a flag raised from here on stays up for the next frame.
@@ -243,26 +245,25 @@ void renderField(int lclX, int lclY, int layerIQ, const tile_rect_t& draw) {
 
     // Uploads, with the lock released.
     if (wholeBlocks) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, BLOCK_BYTES, mesh);
-        releaseMeshPages(mesh, FIELD_LIGHT_FLOAT);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, BLOCK_BYTES, mesh.vertex);
+        releaseMeshPages(mesh.vertex, BLOCK_BYTES);
         ++fieldStats.wholeBlockBuilds;
     }
     for (std::size_t i = 0; i < blockCount; ++i) {
         const std::size_t q = pendingBlocks[i];
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(32 * q), 32, mesh + 8 * q);
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(POSITION_BYTES + 32 * q), 32,
-                        mesh + FIELD_TEX_FLOAT + 8 * q);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(QUAD_BLOCK_BYTES * q), QUAD_BLOCK_BYTES,
+                        mesh.vertex + 4 * q);
     }
     fieldStats.singleBlocks += static_cast<long>(blockCount);
     for (std::size_t i = 0; i < lightCount; ++i) {
         const std::size_t q = pendingLights[i];
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(LIGHT_OFFSET + 48 * q), 48,
-                        mesh + FIELD_LIGHT_FLOAT + 12 * q);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(LIGHT_OFFSET + QUAD_LIGHT_BYTES * q), QUAD_LIGHT_BYTES,
+                        mesh.light + 12 * q);
     }
     fieldStats.singleLights += static_cast<long>(lightCount);
     if (wholeLight) {
-        glBufferSubData(GL_ARRAY_BUFFER, LIGHT_OFFSET, LIGHT_BYTES, mesh + FIELD_LIGHT_FLOAT);
-        releaseMeshPages(mesh + FIELD_LIGHT_FLOAT, FIELD_FLOATS - FIELD_LIGHT_FLOAT);
+        glBufferSubData(GL_ARRAY_BUFFER, LIGHT_OFFSET, LIGHT_BYTES, mesh.light);
+        releaseMeshPages(mesh.light, LIGHT_BYTES);
         ++fieldStats.wholeLightBuilds;
     }
 
@@ -325,7 +326,12 @@ void renderFieldPass() {
     glBindTexture(GL_TEXTURE_2D, floorTex[frame]);
     tile_rect_t visible[4];
     for (int i = 0; i < 4; ++i) visible[i] = visibleTiles(order[i].lclX, order[i].lclY, px, py);
+    // The floors are the first layer and their texels opaque or dropped: blending them would only
+    // make the renderer read the target back for nothing.
+    const bool opaque = opaqueFloorAtlas(floorTex[frame]);
+    if (opaque) glDisable(GL_BLEND);
     for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 0, visible[i]);
+    if (opaque) glEnable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, wallTex[frame]);
     for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 1, visible[i]);
     if (blockUpdate > BLOCK_UPDATE_INTERVAL) blockUpdate = 0.0f;

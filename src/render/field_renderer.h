@@ -23,6 +23,7 @@
 #include <cstddef>
 
 #include "bridge/block_catalogue.h"
+#include "render/gpu_resources.h"
 #include "world/lighting.h"
 
 namespace zven {
@@ -63,18 +64,18 @@ tile_rect_t visibleTiles(int lclX, int lclY, float px, float py);
 // PARTIAL_FIELD_INDICES): the whole centre row of fields, 32 rows of the fields above and below.
 tile_rect_t fixedRows(int lclY);
 
-// Writes the quad of block `b` (positions at 8q, texture coordinates at FIELD_TEX_FLOAT + 8q) for
-// the tile whose one-tile square has its lower-left corner at (posX, posY) in mesh units.
-void buildBlockQuad(float* meshIQ, std::size_t quad, float posX, float posY, const block_st& b);
+// Writes the quad of block `b` (quad q of the mesh's block section) for the tile whose one-tile
+// square has its lower-left corner at (posX, posY) in mesh units.
+void buildBlockQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, const block_st& b);
 
 // The quad of tile block id `id` in `layer` (0 floor, 1 wall): buildBlockQuad with the catalogue's
 // block, except that an empty wall tile (NO_WALL, the atlas's transparent cell) is collapsed to a
 // point at the tile's corner. It would draw nothing, and most of a wall layer in the open is empty:
 // a collapsed quad gives the rasteriser no fragments to shade and discard (with Mesa's software
 // renderer that is most of the wall layer's cost).
-void buildTileQuad(float* meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id);
+void buildTileQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id);
 
-// Writes the light of one vertex at meshIQ[vertexSL] from light-map cell (posX, posY) and its
+// Writes the light of one vertex at meshIQ[vertexSL] (a mesh's light section) from light-map cell (posX, posY) and its
 // neighbours towards the corner (offsetX, offsetY), each -1 or +1; returns vertexSL + 3. The cell
 // and its neighbours must lie inside the map. Reads `map`, normally `lightMap` under worldMutex.
 std::size_t applyGradient(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t vertexSL, int posX,
@@ -82,7 +83,7 @@ std::size_t applyGradient(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, s
 
 // Writes the four vertex lights of quad `quad` for map cell (mapX, mapY): the gradient inside the
 // map, the cell's own flat light on its outer ring.
-void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t quad, int mapX, int mapY,
+void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], field_mesh_t& meshIQ, std::size_t quad, int mapX, int mapY,
                     int layer);
 
 // Whole-mesh rebuilds of fieldBF[lclX][lclY][layer] from `field` and `map` (CPU only).

@@ -23,11 +23,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "bridge/block_catalogue.h"
 #include "bridge/texture_loader.h"
 #include "render/image_decode.h"
 #include "elements.h"
@@ -45,7 +50,7 @@ std::uint32_t indexBF[INDEX_COUNT];
 float mainBF[MAIN_FLOATS];
 float menuBF[MENU_FLOATS];
 // Page-aligned, so each mesh section (a whole number of pages) can be given back on its own.
-alignas(4096) float fieldBF[3][3][2][FIELD_FLOATS];
+alignas(4096) field_mesh_t fieldBF[3][3][2];
 float textBF[TEXT_FLOATS];
 particle_v particleBF[PARTICLE_VERTICES];
 
@@ -76,11 +81,9 @@ namespace {
 
 // Byte sizes and offsets of the GPU copies.
 constexpr GLsizeiptr INDEX_BYTES = sizeof indexBF;
-constexpr GLsizeiptr FIELD_MESH_BYTES = FIELD_FLOATS * sizeof(float);
-constexpr std::uintptr_t FIELD_TEX_OFFSET = FIELD_TEX_FLOAT * sizeof(float);
-constexpr std::uintptr_t FIELD_LIGHT_OFFSET = FIELD_LIGHT_FLOAT * sizeof(float);
-static_assert(INDEX_BYTES == 393216 && FIELD_MESH_BYTES == 1835008);
-static_assert(FIELD_TEX_OFFSET == 524288 && FIELD_LIGHT_OFFSET == 1048576);
+constexpr GLsizeiptr FIELD_MESH_BYTES = sizeof(field_mesh_t);
+constexpr std::uintptr_t FIELD_LIGHT_OFFSET = offsetof(field_mesh_t, light);
+static_assert(INDEX_BYTES == 393216 && FIELD_MESH_BYTES == 1572864 && FIELD_LIGHT_OFFSET == 786432);
 static_assert(sizeof particleBF == 128000 && sizeof menuBF == 25600 && sizeof textBF == 64000 &&
               sizeof mainBF == 64);
 
@@ -121,6 +124,41 @@ void prepareIndexData() {
     }
 }
 
+namespace {
+
+// A value of a field vertex: `value / unit` rounded. Every block quad lies on the grid, so the
+// rounding changes nothing there; clamped, so no value can wrap.
+template <class T>
+T onGrid(float value, float unit) {
+    const float scaled = std::nearbyint(value / unit);
+    const float lo = static_cast<float>(std::numeric_limits<T>::min());
+    const float hi = static_cast<float>(std::numeric_limits<T>::max());
+    return static_cast<T>(std::fmin(std::fmax(scaled, lo), hi));  // fmax/fmin also turn a NaN into lo
+}
+
+std::uint8_t atlasCell(float value) { return onGrid<std::uint8_t>(value, blockT); }
+
+}  // namespace
+
+void fillFieldQuad(field_mesh_t& meshIQ, std::size_t quad, float x0, float y0, float x1, float y1,
+                   const float tex[8]) {
+    float pos[8];
+    fillVertices(pos, 0, x0, y0, x1, y1);
+    const float u0 = std::min(std::min(tex[0], tex[2]), std::min(tex[4], tex[6]));
+    const float u1 = std::max(std::max(tex[0], tex[2]), std::max(tex[4], tex[6]));
+    const float v0 = std::min(std::min(tex[1], tex[3]), std::min(tex[5], tex[7]));
+    const float v1 = std::max(std::max(tex[1], tex[3]), std::max(tex[5], tex[7]));
+    const std::uint8_t cell[4] = {atlasCell(u0), atlasCell(v0), atlasCell(u1), atlasCell(v1)};
+    field_vertex_t* out = meshIQ.vertex + 4 * quad;
+    for (int k = 0; k < 4; ++k) {
+        out[k].x = onGrid<std::int16_t>(pos[2 * k], FIELD_POSITION_UNIT);
+        out[k].y = onGrid<std::int16_t>(pos[2 * k + 1], FIELD_POSITION_UNIT);
+        out[k].u = onGrid<std::uint16_t>(tex[2 * k], FIELD_TEXTURE_UNIT);
+        out[k].v = onGrid<std::uint16_t>(tex[2 * k + 1], FIELD_TEXTURE_UNIT);
+        std::copy(cell, cell + 4, out[k].cell);
+    }
+}
+
 void prepareMesh() {
     for (int lclX = 0; lclX < 3; ++lclX) {
         for (int lclY = 0; lclY < 3; ++lclY) {
@@ -130,19 +168,21 @@ void prepareMesh() {
                     const float posX = static_cast<float>(4 * lclX - 6) + static_cast<float>(blockX) * zBlock;
                     const float posY = static_cast<float>(4 * lclY - 6) + static_cast<float>(blockY) * zBlock;
                     const std::size_t quad = static_cast<std::size_t>((127 - blockY) * 128 + (127 - blockX));
+                    const float noTexture[8] = {};
                     for (int layer = 0; layer < 2; ++layer)
-                        fillVertices(fieldBF[lclX][lclY][layer], 8 * quad, posX, posY, posX + zBlock, posY + zBlock);
+                        fillFieldQuad(fieldBF[lclX][lclY][layer], quad, posX, posY, posX + zBlock, posY + zBlock,
+                                      noTexture);
                 }
             }
         }
     }
 }
 
-void releaseMeshPages(float* from, std::size_t floats) {
+void releaseMeshPages(void* from, std::size_t bytes) {
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(from);
     const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t last = (begin + floats * sizeof(float)) / page * page;
+    const std::uintptr_t last = (begin + bytes) / page * page;
     // Only whole pages inside the range, so nothing next to it is touched. A failure leaves the
     // pages resident, which costs memory and nothing else.
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
@@ -244,15 +284,19 @@ void createFieldBuffers() {
             for (int layer = 0; layer < 2; ++layer) {
                 glBindVertexArray(fieldVA[lclX][lclY][layer]);
                 glBindBuffer(GL_ARRAY_BUFFER, fieldVB[lclX][lclY][layer]);
-                glBufferData(GL_ARRAY_BUFFER, FIELD_MESH_BYTES, fieldBF[lclX][lclY][layer], GL_DYNAMIC_DRAW);
+                glBufferData(GL_ARRAY_BUFFER, FIELD_MESH_BYTES, &fieldBF[lclX][lclY][layer], GL_DYNAMIC_DRAW);
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBF);
                 glBufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_BYTES, indexBF, GL_STATIC_DRAW);
-                glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), byteOffset(0));
+                constexpr GLsizei stride = sizeof(field_vertex_t);
+                // Whole numbers converted to floats unscaled; the shader applies the units.
+                glVertexAttribPointer(0, 2, GL_SHORT, GL_FALSE, stride, byteOffset(offsetof(field_vertex_t, x)));
                 glEnableVertexAttribArray(0);
-                glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), byteOffset(FIELD_TEX_OFFSET));
+                glVertexAttribPointer(1, 2, GL_UNSIGNED_SHORT, GL_FALSE, stride, byteOffset(offsetof(field_vertex_t, u)));
                 glEnableVertexAttribArray(1);
                 glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), byteOffset(FIELD_LIGHT_OFFSET));
                 glEnableVertexAttribArray(2);
+                glVertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, stride, byteOffset(offsetof(field_vertex_t, cell)));
+                glEnableVertexAttribArray(3);
             }
         }
     }
@@ -500,7 +544,55 @@ void startFieldImageDecoding() {
     fieldImages.start(std::move(files), INTERFACE_DECODE_THREADS);
 }
 
-void loadFieldTextures() { uploadInOrder(fieldTextures(), fieldImages); }
+namespace {
+
+// Rows of the square atlas of `layer`, counted from its bottom, that the catalogue's blocks use.
+int usedAtlasRows(int layer, int side) {
+    float top = 0.0f;
+    for (const block_st& b : block[layer]) top = std::max(top, b.texY + b.sizeY);
+    return std::clamp(static_cast<int>(std::ceil(top * static_cast<float>(side))), 1, side);
+}
+
+// The floor atlases found to hold only wholly opaque or wholly transparent texels.
+std::uint32_t opaqueFloors[4] = {};
+
+}  // namespace
+
+void loadFieldTextures() {
+    // Every block image lies in the bottom rows of its atlas (a floor in the bottom cell row, a wall
+    // in the bottom four): only those rows are uploaded, which keeps some 31 MiB of empty texels
+    // out of the driver. The field shader reads the texture as the bottom rows of a square atlas.
+    const std::vector<interface_texture> list = fieldTextures();
+    std::vector<decoded_image> images;
+    if (fieldImages.started()) {
+        images = fieldImages.take();
+    } else {
+        for (const interface_texture& entry : list) images.push_back(decodeImage(entry.file));
+    }
+    bool opaque = true;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        decoded_image& image = images[i];
+        const int layer = i < 4 ? 0 : 1;
+        if (image.pixels != nullptr && image.width == image.height) {
+            const int rows = usedAtlasRows(layer, image.width);
+            const std::size_t skipped = static_cast<std::size_t>(image.height - rows) * image.width * 4;
+            // The rows kept move to the front of the buffer; it is freed after the upload.
+            std::memmove(image.pixels, image.pixels + skipped, static_cast<std::size_t>(rows) * image.width * 4);
+            image.height = rows;
+            if (layer == 0)
+                for (std::size_t p = 3; p < static_cast<std::size_t>(rows) * image.width * 4; p += 4)
+                    opaque = opaque && (image.pixels[p] == 0 || image.pixels[p] == 255);
+        } else if (layer == 0) {
+            opaque = false;
+        }
+        uploadTexture(list[i].texture, image);
+    }
+    for (int f = 0; f < 4; ++f) opaqueFloors[f] = opaque ? floorTex[f] : 0;
+}
+
+bool opaqueFloorAtlas(std::uint32_t texture) {
+    return texture != 0 && std::find(std::begin(opaqueFloors), std::end(opaqueFloors), texture) != std::end(opaqueFloors);
+}
 
 bool fieldResourcesReady() { return fieldVB[0][0][0] != 0 && fieldTexturesLoaded(); }
 
@@ -514,7 +606,7 @@ void prepareFieldMeshes() {
     prepareMesh();
     createFieldBuffers();
     // The driver holds the positions now; every later whole rebuild writes them again.
-    releaseMeshPages(&fieldBF[0][0][0][0], sizeof fieldBF / sizeof(float));
+    releaseMeshPages(fieldBF, sizeof fieldBF);
     // Leave the unit quad bound for sprite drawing, as the start-up set-up does.
     glBindVertexArray(mainVA);
     glBindBuffer(GL_ARRAY_BUFFER, mainVB);

@@ -34,9 +34,8 @@ inline constexpr std::size_t MENU_QUADS = 400;               // 20 x 20 menu gri
 inline constexpr std::size_t MENU_FLOATS = 6400;
 inline constexpr std::size_t MENU_TEX_FLOAT = 3200;          // first texture float of menuBF
 inline constexpr std::size_t FIELD_QUADS = 16384;            // 128 x 128 tiles
-inline constexpr std::size_t FIELD_FLOATS = 458752;          // positions, texture, light
-inline constexpr std::size_t FIELD_TEX_FLOAT = 131072;       // first texture float of a mesh
-inline constexpr std::size_t FIELD_LIGHT_FLOAT = 262144;     // first light float of a mesh
+inline constexpr std::size_t FIELD_VERTICES = 4 * FIELD_QUADS;
+inline constexpr std::size_t FIELD_LIGHT_FLOATS = 12 * FIELD_QUADS;  // red, green, blue per vertex
 inline constexpr std::size_t TEXT_GLYPHS = 1000;             // glyph quads the text buffer holds
 inline constexpr std::size_t TEXT_FLOATS = 16000;
 inline constexpr std::size_t TEXT_TEX_FLOAT = 8000;          // first texture float of textBF
@@ -59,6 +58,36 @@ static_assert(offsetof(particle_v, initVS) == 4 && offsetof(particle_v, paramete
               offsetof(particle_v, red) == 20 && offsetof(particle_v, green) == 24 &&
               offsetof(particle_v, blue) == 28);
 
+// One vertex of a field mesh's block section (12 bytes). Whole numbers keep the mesh small and
+// still give the drawing exactly the floats the block quads are made of: every position is a
+// multiple of 1/4096 screen unit (1/128 tile) and every atlas coordinate a multiple of 1/1024 of
+// the atlas side, so the shader's products are exact.
+//   x, y   position in FIELD_POSITION_UNIT
+//   u, v   atlas coordinate in FIELD_TEXTURE_UNIT (v up, as everywhere)
+//   cell   the block image's atlas rectangle in atlas cells (blockT): x0, y0, x1, y1, the same on
+//          all four vertices of a quad. The fragment stage never samples outside it, so a pixel
+//          whose interpolated coordinate lands on (or a rounding step beyond) the rectangle's edge
+//          takes the edge texel, never the neighbouring cell's.
+struct field_vertex_t {
+    std::int16_t x, y;
+    std::uint16_t u, v;
+    std::uint8_t cell[4];
+};
+static_assert(sizeof(field_vertex_t) == 12);
+
+inline constexpr float FIELD_POSITION_UNIT = 1.0f / 4096.0f;
+inline constexpr float FIELD_TEXTURE_UNIT = 1.0f / 1024.0f;
+
+// One field mesh: the block section (positions, atlas coordinates and rectangles; rebuilt when
+// blocks change) and the light section (red, green, blue of each vertex; rebuilt when the light
+// changes). Quad q's vertices are vertex[4q .. 4q + 3], its light light[12q .. 12q + 11].
+struct field_mesh_t {
+    field_vertex_t vertex[FIELD_VERTICES];
+    float light[FIELD_LIGHT_FLOATS];
+};
+static_assert(sizeof(field_mesh_t::vertex) % 4096 == 0 && sizeof(field_mesh_t::light) % 4096 == 0,
+              "each section is whole pages, so either can be released on its own");
+
 //-----------------------------------------------------------------------------
 // CPU-side buffers (changes are written here first, then the changed range is uploaded; the GPU
 // copy is the one that counts: field mesh sections are released once uploaded whole)
@@ -69,7 +98,7 @@ static_assert(offsetof(particle_v, initVS) == 4 && offsetof(particle_v, paramete
 extern std::uint32_t indexBF[INDEX_COUNT];
 extern float mainBF[MAIN_FLOATS];
 extern float menuBF[MENU_FLOATS];
-extern float fieldBF[3][3][2][FIELD_FLOATS];  // [lclX][lclY][layer: 0 floor, 1 wall]
+extern field_mesh_t fieldBF[3][3][2];  // [lclX][lclY][layer: 0 floor, 1 wall]
 extern float textBF[TEXT_FLOATS];
 extern particle_v particleBF[PARTICLE_VERTICES];
 
@@ -120,17 +149,27 @@ void fillHorizontal(float* meshIQ, std::size_t vertexSL, float posX, float posY,
 // Quad q gets the indices 4q, 4q+1, 4q+3, 4q+1, 4q+2, 4q+3.
 void prepareIndexData();
 
+// Writes quad q of a field mesh's block section: the rectangle (x0, y0)..(x1, y1) in screen units
+// (corners lower-left, upper-left, upper-right, lower-right), the atlas coordinates of those four
+// corners (tex: eight floats, as fillVertices or fillHorizontal write them) and the atlas
+// rectangle they span, which the fragment stage keeps every sample inside.
+void fillFieldQuad(field_mesh_t& meshIQ, std::size_t quad, float x0, float y0, float x1, float y1, const float tex[8]);
+
+// The position a field vertex holds, in screen units, and its atlas coordinate.
+inline float fieldPosition(std::int16_t value) { return static_cast<float>(value) * FIELD_POSITION_UNIT; }
+inline float fieldTexture(std::uint16_t value) { return static_cast<float>(value) * FIELD_TEXTURE_UNIT; }
+
 // Positions of all 18 field meshes. In local field (lclX, lclY) tile (blockX, blockY) is quad
 // (127 - blockY) * 128 + (127 - blockX) with lower-left corner
 // (4 lclX - 6 + blockX / 32, 4 lclY - 6 + blockY / 32) and side 1/32.
 void prepareMesh();
 
-// Gives the memory pages lying wholly inside meshIQ[0 .. floats) back to the system; the range
+// Gives the memory pages lying wholly inside `bytes` bytes from `from` back to the system; the range
 // reads as zeros afterwards. The field renderer calls it for a mesh section the driver has just
 // received whole: the CPU meshes are only ever written and then uploaded, never read back, so a
 // later write into a released page (a single block, say) fills exactly what it uploads. This keeps
 // some 30 MiB of CPU mesh out of the resident set in game.
-void releaseMeshPages(float* meshIQ, std::size_t floats);
+void releaseMeshPages(void* from, std::size_t bytes);
 
 // The 20 x 20 menu grid over the whole view and its interface-atlas cells.
 void prepareGrid();
@@ -205,8 +244,15 @@ void startFieldImageDecoding();
 
 // Uploads the block atlases in their fixed order (floorTex[0..3], then wallTex[0..3]): the images
 // startFieldImageDecoding decoded (waiting for them), or decodes each here when it never ran.
-// Each call makes new textures. Main thread.
+// Only the bottom rows that the catalogue's blocks use are uploaded (the catalogue is built by
+// then). Each call makes new textures. Main thread.
 void loadFieldTextures();
+
+// Whether `texture` is a floor atlas loadFieldTextures uploaded and found to hold only wholly opaque
+// or wholly transparent texels (every floor atlas must): then the floor layer needs no blending (a
+// texel either covers what is below exactly or is dropped), and the field pass draws it without,
+// which changes no pixel.
+bool opaqueFloorAtlas(std::uint32_t texture);
 
 // Worker threads that decode the interface images during start-up.
 inline constexpr unsigned INTERFACE_DECODE_THREADS = 2;

@@ -10,6 +10,7 @@
 #include "bridge/frame_clock.h"
 #include "render/entity_renderer.h"
 #include "render/gpu_resources.h"
+#include "render/sprite_batch.h"
 #include "render/transform2d.h"
 
 namespace zven {
@@ -22,13 +23,7 @@ std::uint32_t heldImage(const player_t& p) {
     return artifact[p.role][p.artifact].texture;
 }
 
-void drawWith(const entity_t* wielder, const player_t* p) {
-    (void)wielder;
-    glUniformMatrix3fv(matrixUNI, 1, GL_FALSE, motion[0]);
-    glBindTexture(GL_TEXTURE_2D, heldImage(*p));
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls;
-}
+void drawWith(const player_t* p) { queueSprite(motion, heldImage(*p)); }
 
 }  // namespace
 
@@ -78,29 +73,29 @@ void drawSimpleSwing(field_t*, float, float, entity_t* e, player_t* p, void* usa
     float relX, relY;
     relativePosition(*e, viewSelf, relX, relY);
     swingMotion(motion, *p, usage->useTM, usage->sub.slice.range, usage->sub.slice.decay, relX, relY);
-    drawWith(e, p);
+    drawWith(p);
 }
 
 void drawPulsatingSpell(field_t*, float, float, entity_t* e, player_t* p, void*) {
     float relX, relY;
     relativePosition(*e, viewSelf, relX, relY);
     spellMotion(motion, *p, relX, relY, zTime);
-    glUniform4f(colorUNI, 1.0f, 1.0f, 1.0f, 1.0f);
-    drawWith(e, p);
+    setSpriteColour(color_t{1.0f, 1.0f, 1.0f, 1.0f});
+    drawWith(p);
 }
 
 void drawFishingPole(field_t*, float, float, entity_t* e, player_t* p, void*) {
     float relX, relY;
     relativePosition(*e, viewSelf, relX, relY);
     fishingPoleMotion(motion, *p, relX, relY);
-    drawWith(e, p);
+    drawWith(p);
 }
 
 void drawBow(field_t*, float, float, entity_t* e, player_t* p, void*) {
     float relX, relY;
     relativePosition(*e, viewSelf, relX, relY);
     bowMotion(motion, *p, relX, relY);
-    drawWith(e, p);
+    drawWith(p);
 }
 
 }  // namespace zven

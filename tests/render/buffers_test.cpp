@@ -89,12 +89,21 @@ TEST(Buffers, FieldMeshesPlaceEveryTileOfTheNineFields) {
     prepareMesh();
     for (const MeshCase& c : cases) {
         for (int layer = 0; layer < 2; ++layer) {
-            const float* quad = fieldBF[c.lclX][c.lclY][layer] + 8 * c.quad;
+            const field_vertex_t* quad = fieldBF[c.lclX][c.lclY][layer].vertex + 4 * c.quad;
             const float x2 = c.x + 0.03125f, y2 = c.y + 0.03125f;
             const std::vector<float> expected = {c.x, c.y, c.x, y2, x2, y2, x2, c.y};
-            EXPECT_EQ(std::vector<float>(quad, quad + 8), expected)
+            std::vector<float> cpu, gpu;
+            field_vertex_t uploaded[4];
+            glBindBuffer(GL_COPY_READ_BUFFER, fieldVB[c.lclX][c.lclY][layer]);
+            glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(4 * c.quad * sizeof(field_vertex_t)),
+                               sizeof uploaded, uploaded);
+            for (int v = 0; v < 4; ++v) {
+                cpu.insert(cpu.end(), {fieldPosition(quad[v].x), fieldPosition(quad[v].y)});
+                gpu.insert(gpu.end(), {fieldPosition(uploaded[v].x), fieldPosition(uploaded[v].y)});
+            }
+            EXPECT_EQ(cpu, expected)
                 << "field (" << c.lclX << ", " << c.lclY << ") tile (" << c.blockX << ", " << c.blockY << ") layer " << layer;
-            EXPECT_EQ(bufferFloats(GL_ARRAY_BUFFER, fieldVB[c.lclX][c.lclY][layer], 8 * c.quad, 8), expected);
+            EXPECT_EQ(gpu, expected);
         }
     }
 }
@@ -113,9 +122,10 @@ struct AttributeCase {
 
 TEST(Buffers, VertexArraysHaveTheirLayouts) {
     const AttributeCase cases[] = {
-        {"field position", fieldVA[0][2][1], fieldVB[0][2][1], 0, 2, GL_FLOAT, 8, 0, false},
-        {"field texture", fieldVA[0][2][1], fieldVB[0][2][1], 1, 2, GL_FLOAT, 8, 524288, false},
-        {"field light", fieldVA[0][2][1], fieldVB[0][2][1], 2, 3, GL_FLOAT, 12, 1048576, false},
+        {"field position", fieldVA[0][2][1], fieldVB[0][2][1], 0, 2, GL_SHORT, 12, 0, false},
+        {"field texture", fieldVA[0][2][1], fieldVB[0][2][1], 1, 2, GL_UNSIGNED_SHORT, 12, 4, false},
+        {"field light", fieldVA[0][2][1], fieldVB[0][2][1], 2, 3, GL_FLOAT, 12, 786432, false},
+        {"field atlas rectangle", fieldVA[0][2][1], fieldVB[0][2][1], 3, 4, GL_UNSIGNED_BYTE, 12, 8, true},
         {"particle kind", particleVA, particleVB, 0, 1, GL_UNSIGNED_SHORT, 32, 0, true},
         {"particle spawn time", particleVA, particleVB, 1, 1, GL_FLOAT, 32, 4, false},
         {"particle parameter", particleVA, particleVB, 2, 1, GL_FLOAT, 32, 8, false},
@@ -162,7 +172,7 @@ struct BufferCase {
 TEST(Buffers, BufferSizesAndUsage) {
     const BufferCase cases[] = {
         {"element", elementBF, 393216, GL_STATIC_DRAW},
-        {"field", fieldVB[2][1][0], 1835008, GL_DYNAMIC_DRAW},
+        {"field", fieldVB[2][1][0], 1572864, GL_DYNAMIC_DRAW},
         {"particle", particleVB, 128000, GL_DYNAMIC_DRAW},
         {"menu", menuVB, 25600, GL_STREAM_DRAW},
         {"text", textVB, 64000, GL_STREAM_DRAW},
@@ -201,7 +211,7 @@ TEST(Buffers, FieldMeshesWaitForTheGameView) {
     EXPECT_FALSE(state.fieldBuffersMade);
     EXPECT_FALSE(state.fieldTexturesMade);
     ASSERT_NE(state.fieldMeshResidentPages, SIZE_MAX) << "mincore failed";
-    ASSERT_GT(state.fieldMeshPages, 8000u);
+    ASSERT_GT(state.fieldMeshPages, 6000u);
     EXPECT_LT(state.fieldMeshResidentPages * 100, state.fieldMeshPages)
         << state.fieldMeshResidentPages << " of " << state.fieldMeshPages << " pages resident";
 

@@ -12,6 +12,7 @@
 #include "bridge/criteria_roles_effects.h"
 #include "bridge/entity_catalogue.h"
 #include "render/entity_renderer.h"
+#include "render/sprite_batch.h"
 #include "render/wield_animations.h"
 #include "render/world_test_util.h"
 
@@ -430,9 +431,11 @@ TEST_F(PlayerRendering, WieldedArtifactDrawnBeforeThePlayer) {
         other.sub.Player.useTM = 0.375f;
         other.sub.Player.useRelX = c.useRelX;
         other.sub.Player.useRelY = 1.0f;
-        const std::int32_t before = drawCalls;
+        const long before = spritesQueued;
+        const std::int32_t callsBefore = drawCalls;
         renderEntities();
-        EXPECT_EQ(drawCalls - before, c.draws);
+        EXPECT_EQ(spritesQueued - before, c.draws);
+        EXPECT_EQ(drawCalls - callsBefore, 1) << "the artifact and the player in one draw call";
         const float relX = static_cast<float>(c.fldX) * 128 + c.posX - 10.0f;
         EXPECT_EQ(pixelAtTile(relX, 0.0f), RED) << "the player covers its artifact";
         if (c.draws == 2) {

@@ -131,13 +131,22 @@ TEST_F(FieldRenderer, BlockQuadOverhangsAnchorsAndTurns) {
         {"2 x 2 portal: half a tile on every side", PORTAL, -0.5f, -0.5f, 1.5f, 1.5f},
     };
     const float tileX = -2.0f + 5.0f / 32.0f, tileY = -2.0f + 5.0f / 32.0f;  // tile (5, 5) of the centre field
-    static float mesh[FIELD_FLOATS];
+    static field_mesh_t mesh;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         buildBlockQuad(mesh, 0, tileX, tileY, block[0][c.id]);
         const float expected[8] = {tileX + c.x0 / 32, tileY + c.y0 / 32, tileX + c.x0 / 32, tileY + c.y1 / 32,
                                    tileX + c.x1 / 32, tileY + c.y1 / 32, tileX + c.x1 / 32, tileY + c.y0 / 32};
-        for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(mesh[i], expected[i]) << "float " << i;
+        for (int v = 0; v < 4; ++v) {
+            EXPECT_EQ(fieldPosition(mesh.vertex[v].x), expected[2 * v]) << "vertex " << v;
+            EXPECT_EQ(fieldPosition(mesh.vertex[v].y), expected[2 * v + 1]) << "vertex " << v;
+        }
+        // Every vertex carries the block image's atlas rectangle, in cells.
+        const block_st& b = block[0][c.id];
+        const int cell[4] = {static_cast<int>(b.texX / blockT), static_cast<int>(b.texY / blockT),
+                             static_cast<int>((b.texX + b.sizeX) / blockT), static_cast<int>((b.texY + b.sizeY) / blockT)};
+        for (int v = 0; v < 4; ++v)
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh.vertex[v].cell[i], cell[i]) << "vertex " << v << " value " << i;
     }
 
     // Texture corners (lower-left, upper-left, upper-right, lower-right) by direction, as corners of
@@ -161,8 +170,8 @@ TEST_F(FieldRenderer, BlockQuadOverhangsAnchorsAndTurns) {
             const std::string corner = t.corners[v];
             const float u = corner[1] == 'R' ? b.texX + b.sizeX : b.texX;
             const float w = corner[0] == 'U' ? b.texY + b.sizeY : b.texY;
-            EXPECT_FLOAT_EQ(mesh[FIELD_TEX_FLOAT + 2 * v], u) << "vertex " << v;
-            EXPECT_FLOAT_EQ(mesh[FIELD_TEX_FLOAT + 2 * v + 1], w) << "vertex " << v;
+            EXPECT_EQ(fieldTexture(mesh.vertex[v].u), u) << "vertex " << v;
+            EXPECT_EQ(fieldTexture(mesh.vertex[v].v), w) << "vertex " << v;
         }
     }
 }
@@ -243,16 +252,16 @@ TEST_F(FieldRenderer, VertexLightTakesTheBrightestNeighbourAndShadesFloors) {
         {"the far corner of the map too", 1, 383, 383, [&] { set(383, 383, 0.5f); },
          {0.5f, 0.25f, 0.125f, 0.5f, 0.25f, 0.125f, 0.5f, 0.25f, 0.125f, 0.5f, 0.25f, 0.125f}},
     };
-    static float mesh[FIELD_FLOATS];
+    static field_mesh_t mesh;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::resetWorld(1.0f);
         c.arrange();
         buildQuadLight(lightMap, mesh, 7, c.mapX, c.mapY, c.layer);
-        for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(mesh[FIELD_LIGHT_FLOAT + 12 * 7 + i], c.expected[i]) << "float " << i;
+        for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(mesh.light[12 * 7 + i], c.expected[i]) << "float " << i;
     }
     // applyGradient returns the next vertex slot.
-    EXPECT_EQ(applyGradient(lightMap, mesh, 33, 10, 10, 0, 1, 1), 36u);
+    EXPECT_EQ(applyGradient(lightMap, mesh.light, 33, 10, 10, 0, 1, 1), 36u);
 }
 
 TEST_F(FieldRenderer, WholeMeshLightMatchesTheQuadByQuadRule) {
@@ -267,7 +276,7 @@ TEST_F(FieldRenderer, WholeMeshLightMatchesTheQuadByQuadRule) {
         for (int y = 0; y < LIGHT_MAP_SIZE; ++y)
             lightMap[x][y] = {static_cast<float>(next() % 11) / 10.0f, static_cast<float>(next() % 7) / 6.0f,
                               static_cast<float>(next() % 5) / 4.0f, next() % 4 == 0};
-    static float expected[FIELD_FLOATS];
+    static field_mesh_t expected;
     for (int lclX = 0; lclX < 3; ++lclX)
         for (int lclY = 0; lclY < 3; ++lclY)
             for (int layer = 0; layer < 2; ++layer) {
@@ -275,9 +284,9 @@ TEST_F(FieldRenderer, WholeMeshLightMatchesTheQuadByQuadRule) {
                     for (int by = 0; by < 128; ++by)
                         buildQuadLight(lightMap, expected, quadOf(bx, by), lclX * 128 + bx, lclY * 128 + by, layer);
                 buildFieldLight(lightMap, lclX, lclY, layer);
-                const float* got = fieldBF[lclX][lclY][layer];
+                const float* got = fieldBF[lclX][lclY][layer].light;
                 int differing = 0;
-                for (std::size_t i = FIELD_LIGHT_FLOAT; i < FIELD_FLOATS; ++i) differing += got[i] != expected[i];
+                for (std::size_t i = 0; i < FIELD_LIGHT_FLOATS; ++i) differing += got[i] != expected.light[i];
                 EXPECT_EQ(differing, 0) << "field (" << lclX << ", " << lclY << ") layer " << layer;
             }
 }
@@ -520,7 +529,7 @@ TEST_F(FieldRenderer, SingleChangesWaitForOneRefreshPass) {
     raiseWhole();
     frame(0.0f);
     const GLuint centre = fieldVB[1][1][0];
-    auto gpuTexU = [&](int bx, int by) { return test::bufferFloats(centre, FIELD_TEX_FLOAT + 8 * quadOf(bx, by), 1)[0]; };
+    auto gpuTexU = [&](int bx, int by) { return fieldTexture(test::bufferVertices(centre, 4 * quadOf(bx, by), 1)[0].u); };
     const float plainU = block[0][PLAIN].texX, otherU = block[0][OTHER].texX;
 
     // Twenty changes spread over four frames of 9 ms: nothing reaches the GPU until the time since the
@@ -601,19 +610,19 @@ TEST_F(FieldRenderer, FlagsRaisedWhileFramesAreDrawnAreNeverLost) {
     writer.join();
     frame(0.05f);
     ASSERT_TRUE(done.load());
-    const std::vector<float> gpu = test::bufferFloats(fieldVB[1][1][0], FIELD_TEX_FLOAT, 8 * FIELD_QUADS);
+    const std::vector<field_vertex_t> gpu = test::bufferVertices(fieldVB[1][1][0], 0, FIELD_VERTICES);
     int wrong = 0;
     for (int bx = 0; bx < 128; ++bx)
         for (int by = 0; by < 128; ++by)
-            if (gpu[8 * quadOf(bx, by)] != block[0][local[1][1].block[bx][by][0]].texX) ++wrong;
+            if (fieldTexture(gpu[4 * quadOf(bx, by)].u) != block[0][local[1][1].block[bx][by][0]].texX) ++wrong;
     EXPECT_EQ(wrong, 0);
 }
 
-// Pages of [begin, begin + floats) that are resident, among the whole pages inside it.
-std::pair<std::size_t, std::size_t> residentPages(const float* begin, std::size_t floats) {
+// Pages of [begin, begin + bytes) that are resident, among the whole pages inside it.
+std::pair<std::size_t, std::size_t> residentPages(const void* begin, std::size_t bytes) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
-    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + floats * sizeof(float)) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + bytes) / page * page;
     std::vector<unsigned char> flags((to - from) / page);
     if (flags.empty() || mincore(reinterpret_cast<void*>(from), to - from, flags.data()) != 0) return {SIZE_MAX, 0};
     std::size_t resident = 0;
@@ -628,14 +637,14 @@ TEST_F(FieldRenderer, WholeUploadsReleaseTheirCpuPagesAndLaterSinglesStillArrive
     for (int bx = 0; bx < 128; ++bx) local[1][1].block[bx][bx][0] = OTHER;  // a diagonal to tell quads apart
     raiseWhole();
     frame(0.0f);
-    float* mesh = fieldBF[1][1][0];
-    struct Section { const char* name; std::size_t first, floats; };
+    field_mesh_t& mesh = fieldBF[1][1][0];
+    struct Section { const char* name; const void* first; std::size_t bytes; };
     const Section sections[] = {
-        {"positions and texture", 0, FIELD_LIGHT_FLOAT},
-        {"light", FIELD_LIGHT_FLOAT, FIELD_FLOATS - FIELD_LIGHT_FLOAT},
+        {"positions and texture", mesh.vertex, sizeof mesh.vertex},
+        {"light", mesh.light, sizeof mesh.light},
     };
     for (const Section& sec : sections) {
-        const auto [resident, total] = residentPages(mesh + sec.first, sec.floats);
+        const auto [resident, total] = residentPages(sec.first, sec.bytes);
         ASSERT_NE(resident, SIZE_MAX) << sec.name;
         EXPECT_GT(total, 100u) << sec.name;
         EXPECT_EQ(resident, 0u) << sec.name << ": " << resident << " of " << total << " pages resident";
@@ -648,16 +657,16 @@ TEST_F(FieldRenderer, WholeUploadsReleaseTheirCpuPagesAndLaterSinglesStillArrive
     }
     frame(0.05f);
     // The expected mesh, built on the side by the same rule.
-    static float expected[FIELD_FLOATS];
+    static field_mesh_t expected;
     for (int by = 0; by < 128; ++by)
         for (int bx = 0; bx < 128; ++bx)
             buildBlockQuad(expected, quadOf(bx, by), -2.0f + bx / 32.0f, -2.0f + by / 32.0f,
                            block[0][local[1][1].block[bx][by][0]]);
-    const std::vector<float> gpu = test::bufferFloats(fieldVB[1][1][0], 0, FIELD_LIGHT_FLOAT);
+    const std::vector<field_vertex_t> gpu = test::bufferVertices(fieldVB[1][1][0], 0, FIELD_VERTICES);
     int differing = 0;
-    for (std::size_t i = 0; i < FIELD_LIGHT_FLOAT; ++i) differing += gpu[i] != expected[i];
+    for (std::size_t i = 0; i < FIELD_VERTICES; ++i) differing += test::sameVertices(&gpu[i], &expected.vertex[i], 1) ? 0 : 1;
     EXPECT_EQ(differing, 0);
-    const auto [after, total] = residentPages(mesh, FIELD_LIGHT_FLOAT);
+    const auto [after, total] = residentPages(mesh.vertex, sizeof mesh.vertex);
     EXPECT_LE(after, 2u) << "the single block touches its own page of each section only, of " << total;
 }
 
@@ -677,16 +686,17 @@ TEST_F(FieldRenderer, EmptyWallTilesCollapseToAPoint) {
     auto check = [&](const Case& c) {
         SCOPED_TRACE(testing::Message() << c.when << ", tile (" << c.bx << ", " << c.by << ")");
         const std::size_t q = quadOf(c.bx, c.by);
-        const std::vector<float> pos = test::bufferFloats(fieldVB[1][1][1], 8 * q, 8);
-        const std::vector<float> tex = test::bufferFloats(fieldVB[1][1][1], FIELD_TEX_FLOAT + 8 * q, 8);
+        const std::vector<field_vertex_t> got = test::bufferVertices(fieldVB[1][1][1], 4 * q, 4);
         const float x = -2.0f + c.bx / 32.0f, y = -2.0f + c.by / 32.0f;
         if (c.wall) {
-            static float quad[FIELD_FLOATS];
+            static field_mesh_t quad;
             buildBlockQuad(quad, 0, x, y, block[1][WALL]);
-            EXPECT_EQ(pos, std::vector<float>(quad, quad + 8));
-            EXPECT_EQ(tex, std::vector<float>(quad + FIELD_TEX_FLOAT, quad + FIELD_TEX_FLOAT + 8));
+            EXPECT_TRUE(test::sameVertices(got.data(), quad.vertex, 4));
         } else {
-            EXPECT_EQ(pos, (std::vector<float>{x, y, x, y, x, y, x, y}));
+            for (const field_vertex_t& v : got) {
+                EXPECT_EQ(fieldPosition(v.x), x);
+                EXPECT_EQ(fieldPosition(v.y), y);
+            }
         }
         EXPECT_EQ(pixelAtTile(c.bx - 63.5f, c.by - 63.5f), c.wall ? RED : GREEN);
     };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -49,13 +50,17 @@ entity_t& spawnEntity(int slot, int type, float relX, float relY) {
     return e;
 }
 
-TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
-    libMain();
-    loadInterfaceTextures();
-    installWorldRenderers();
+// The real catalogue and the 3 x 3 window generated around (CENTRE_X, CENTRE_Y), lit at `sun`,
+// every mesh flagged for a whole rebuild.
+void generateWindow(float sun) {
+    static bool catalogue = false;
+    if (!catalogue) {
+        libMain();
+        loadInterfaceTextures();
+        installWorldRenderers();
+        catalogue = true;
+    }
     test::resetWorld(0.0f);
-
-    // The window, generated.
     ASSERT_TRUE(initGenerator(SEED));
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y) {
@@ -68,11 +73,25 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
     stopGenerator();
     {
         std::lock_guard<std::mutex> lock(worldMutex);
-        sunLight = SUN;
+        sunLight = sun;
     }
     fillLightMap();
     for (auto& a : fieldBlockTK) for (auto& b : a) for (auto& c : b) c.store(true);
     for (auto& a : fieldLightTK) for (auto& b : a) for (auto& c : b) c.store(true);
+}
+
+// The bound target's pixels saved top row first as `file`.
+void savePicture(const std::vector<Rgba>& pixels, int side, const char* file) {
+    std::vector<Rgba> topRowFirst(pixels.size());
+    for (int y = 0; y < side; ++y)
+        std::copy_n(pixels.begin() + static_cast<long>(y) * side, side,
+                    topRowFirst.begin() + static_cast<long>(side - 1 - y) * side);
+    EXPECT_NE(stbi_write_png(file, side, side, 4, topRowFirst.data(), side * 4), 0);
+}
+
+TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
+    generateWindow(SUN);
+    if (HasFatalFailure()) return;
 
     // The own player in the middle, swinging a sword to the right; others around it.
     std::memset(static_cast<void*>(entity), 0, sizeof entity);
@@ -127,15 +146,18 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     std::vector<Rgba> pixels = test::readTarget();
-    std::vector<Rgba> topRowFirst(pixels.size());
-    for (int y = 0; y < SIDE; ++y)
-        std::copy_n(pixels.begin() + static_cast<long>(y) * SIDE, SIDE,
-                    topRowFirst.begin() + static_cast<long>(SIDE - 1 - y) * SIDE);
-    EXPECT_NE(stbi_write_png("game_world.png", SIDE, SIDE, 4, topRowFirst.data(), SIDE * 4), 0);
+    savePicture(pixels, SIDE, "game_world.png");
 
-    // The floor atlas of frame 0 as uploaded (top row first).
-    std::vector<Rgba> atlas(1024 * 1024);
+    // The floor atlas of frame 0 as uploaded (top row first): the bottom rows of the 1024-texel
+    // square that hold the floors.
     glBindTexture(GL_TEXTURE_2D, floorTex[0]);
+    GLint atlasWidth = 0, atlasRows = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &atlasWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &atlasRows);
+    ASSERT_EQ(atlasWidth, 1024);
+    ASSERT_GE(atlasRows, 8);
+    EXPECT_LT(atlasRows, 1024) << "only the rows the floors use are uploaded";
+    std::vector<Rgba> atlas(static_cast<std::size_t>(1024) * atlasRows);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
 
@@ -164,7 +186,8 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
             // A point 0.3 of the way into the tile samples texel 2 of the cell in both directions.
             const int texelX = static_cast<int>(std::lround(floorBlock.texX * 1024)) + 2;
             const int texelY = static_cast<int>(std::lround(floorBlock.texY * 1024)) + 2;  // from the bottom
-            const Rgba texel = atlas[static_cast<std::size_t>(1023 - texelY) * 1024 + texelX];
+            ASSERT_LT(texelY, atlasRows);
+            const Rgba texel = atlas[static_cast<std::size_t>(atlasRows - 1 - texelY) * 1024 + texelX];
             if (texel.a != 255) continue;
             auto lit = [](std::uint8_t c, float l) {
                 return static_cast<int>(std::lround(std::clamp(c / 255.0f * l, 0.0f, 1.0f) * 255.0f));
@@ -229,6 +252,125 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
         EXPECT_EQ(differ, 0u) << "pixels that differ from drawing every tile";
         EXPECT_EQ(blank, 0u) << "the view is not covered";
     }
+}
+
+TEST(NameTags, TextIsTheNameWithUnprintableBytesShownAsQuestionMarks) {
+    struct Case {
+        const char* name;
+        std::vector<char> bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", {'A', 'd', 'a'}, "Ada"},
+        {"empty: no tag", {}, ""},
+        {"control and high bytes", {'a', '\n', 'b', '\x1b', static_cast<char>(0xE9), 'c'}, "a?b??c"},
+        {"sixteen bytes without a zero: the first fifteen", std::vector<char>(16, 'x'), "xxxxxxxxxxxxxxx"},
+    };
+    for (const Case& c : cases) {
+        entity_t e{};
+        std::copy(c.bytes.begin(), c.bytes.end(), e.name);
+        char out[16];
+        EXPECT_EQ(nameTagText(e, out), static_cast<int>(std::strlen(c.shown))) << c.name;
+        EXPECT_STREQ(out, c.shown) << c.name;
+    }
+}
+
+TEST(NameTags, PlacedAboveTheSpriteWhileAnyOfItIsOnScreen) {
+    struct Case {
+        const char* name;
+        float relX, relY;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"beside the viewer", 5, 3, true},
+        {"at the right edge, half on screen", 32.3f, 0, true},
+        {"just past the right edge", 32.6f, 0, false},
+        {"below the view, its top still in it", 0, -32.3f, true},
+        {"above the view", 0, 33, false},
+        {"in the next field", 200, 0, false},
+    };
+    for (const Case& c : cases) {
+        name_tag_t tag{};
+        ASSERT_EQ(nameTagPlace(c.relX, c.relY, 1.0f, 4, tag), c.shown) << c.name;
+        if (!c.shown) continue;
+        EXPECT_FLOAT_EQ(tag.x + tag.w * 0.5f, c.relX / 32.0f) << c.name << ": centred on the player";
+        EXPECT_FLOAT_EQ(tag.y, (c.relY + 0.5f) / 32.0f + NAME_TAG_GAP) << c.name << ": above the sprite";
+        EXPECT_FLOAT_EQ(tag.w, 4 * NAME_TAG_GLYPH + 2 * NAME_TAG_PAD) << c.name;
+        EXPECT_FLOAT_EQ(tag.textY, tag.y + NAME_TAG_PAD) << c.name;
+    }
+}
+
+// Two other players at night in the generated forest: each carries its name over a dark strip
+// above it, the own player none, and a player off screen none. Saves name_tags.png.
+TEST(NameTags, TwoPlayersAtNight) {
+    generateWindow(0.1f);
+    if (HasFatalFailure()) return;
+    std::memset(static_cast<void*>(entity), 0, sizeof entity);
+    entity_t& self = spawnEntity(0, PLAYER, 0, 0);
+    std::snprintf(self.name, sizeof self.name, "Me");
+    entitySelf = &self;
+    struct Other {
+        int slot;
+        float relX, relY;
+        const char* name;
+        bool tagged;
+    };
+    const Other others[] = {
+        {1, -9, 5, "Ada", true},
+        {2, 8, -6, "Grace_Hopper", true},
+        {3, 45, 2, "Hidden", false},
+    };
+    for (const Other& o : others) {
+        entity_t& e = spawnEntity(o.slot, PLAYER, o.relX, o.relY);
+        std::snprintf(e.name, sizeof e.name, "%s", o.name);
+        e.sub.Player.role = EXPLORER;
+    }
+    zTime = 5.0f;
+    zFrameStart.tv_usec = 0;
+    zFactor = 0.016f;
+
+    constexpr int TAG_SIDE = 715;  // the client's first window
+    test::useTarget(TAG_SIDE, {0, 0, 0, 0});
+    renderFieldPass();
+    renderParticlePass();
+    glUseProgram(mainPS);
+    glBindVertexArray(mainVA);
+    glBindBuffer(GL_ARRAY_BUFFER, mainVB);
+    renderEntities();
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<Rgba> pixels = test::readTarget();
+    savePicture(pixels, TAG_SIDE, "name_tags.png");
+
+    // Counts white text pixels and dark strip pixels in a tag's rectangle.
+    auto inTag = [&](const name_tag_t& tag, int& white, int& dark, int& total) {
+        white = dark = total = 0;
+        const auto px = [](float s) { return static_cast<int>((s + 1.0f) * 0.5f * TAG_SIDE); };
+        for (int y = px(tag.y) + 1; y < px(tag.y + tag.h) - 1; ++y)
+            for (int x = px(tag.x) + 1; x < px(tag.x + tag.w) - 1; ++x) {
+                const Rgba c = pixels[static_cast<std::size_t>(y) * TAG_SIDE + x];
+                ++total;
+                white += c.r > 230 && c.g > 230 && c.b > 230 ? 1 : 0;
+                dark += c.r < 40 && c.g < 40 && c.b < 40 ? 1 : 0;
+            }
+    };
+    for (const Other& o : others) {
+        name_tag_t tag{};
+        const bool placed = nameTagPlace(o.relX, o.relY, entityType[PLAYER].hitBox, static_cast<int>(std::strlen(o.name)), tag);
+        EXPECT_EQ(placed, o.tagged) << o.name;
+        if (!placed) continue;
+        int white = 0, dark = 0, total = 0;
+        inTag(tag, white, dark, total);
+        // Glyph strokes cover a good share of a line of text; the rest is the dark strip.
+        EXPECT_GT(white, total / 10) << o.name << ": text pixels";
+        EXPECT_GT(dark, total / 3) << o.name << ": strip pixels";
+        EXPECT_EQ(white + dark, total) << o.name << ": nothing of the night floor shows through the strip";
+    }
+    // No tag over the own player: the place a tag would take shows the night floor.
+    name_tag_t own{};
+    ASSERT_TRUE(nameTagPlace(0, 0, entityType[PLAYER].hitBox, 2, own));
+    int white = 0, dark = 0, total = 0;
+    inTag(own, white, dark, total);
+    EXPECT_EQ(white, 0) << "the own player carries no tag";
 }
 
 }  // namespace

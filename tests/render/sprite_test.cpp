@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bridge/block_catalogue.h"
 #include "bridge/texture_loader.h"
 #include "elements.h"
 #include "support/gl_fixture.h"
@@ -238,23 +239,25 @@ TEST(Transparency, FieldProgramDropsTexelsWithAlphaZeroAndDarkensNegativeLight) 
     const GLuint pair = textureFrom(2, 1, {{255, 255, 255, 0}, WHITE});
     // Field (1, 1) spans -2..2 and so covers the whole view. Tiles left of x = 0 show the
     // transparent texel, the others the opaque one; every vertex gets the light (0.5, 1, -1).
-    float* mesh = fieldBF[1][1][0];
+    field_mesh_t& mesh = fieldBF[1][1][0];
     for (int blockY = 0; blockY < 128; ++blockY) {
         for (int blockX = 0; blockX < 128; ++blockX) {
             const std::size_t quad = static_cast<std::size_t>((127 - blockY) * 128 + (127 - blockX));
             const float u = blockX < 64 ? 0.0f : 0.5f;
-            fillVertices(mesh, FIELD_TEX_FLOAT + 8 * quad, u, 0.0f, u + 0.5f, 1.0f);
+            const float x = -2.0f + static_cast<float>(blockX) / 32.0f, y = -2.0f + static_cast<float>(blockY) / 32.0f;
+            float tex[8];
+            fillVertices(tex, 0, u, 0.0f, u + 0.5f, 1.0f);
+            fillFieldQuad(mesh, quad, x, y, x + 1.0f / 32.0f, y + 1.0f / 32.0f, tex);
         }
     }
-    for (std::size_t vertex = 0; vertex < 65536; ++vertex) {
-        float* light = mesh + FIELD_LIGHT_FLOAT + 3 * vertex;
+    for (std::size_t vertex = 0; vertex < FIELD_VERTICES; ++vertex) {
+        float* light = mesh.light + 3 * vertex;
         light[0] = 0.5f;
         light[1] = 1.0f;
         light[2] = -1.0f;
     }
     glBindBuffer(GL_ARRAY_BUFFER, fieldVB[1][1][0]);
-    glBufferSubData(GL_ARRAY_BUFFER, FIELD_TEX_FLOAT * sizeof(float), (FIELD_FLOATS - FIELD_TEX_FLOAT) * sizeof(float),
-                    mesh + FIELD_TEX_FLOAT);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof mesh, &mesh);
 
     const Rgba background{0, 0, 255, 255};
     useTarget(64, background);
@@ -352,10 +355,12 @@ struct TextureCase {
     const element_t* asset;
     int side;
     bool compare;  // compare the content with the decoded image (the large atlases once only: slow)
+    int rows = 0;  // rows uploaded, the image's bottom ones; 0: all
 };
 
-// Each texture exists, was made after the one before it, is a square of its side in 8-bit RGBA,
-// repeating with nearest filtering, and (where asked) holds the decoded image.
+// Each texture exists, was made after the one before it, is a square of its side in 8-bit RGBA (or
+// the bottom `rows` rows of one), repeating with nearest filtering, and (where asked) holds the
+// decoded image (those rows of it).
 template <std::size_t N>
 void expectTexturesInOrder(const TextureCase (&cases)[N]) {
     GLuint previous = 0;
@@ -373,8 +378,9 @@ void expectTexturesInOrder(const TextureCase (&cases)[N]) {
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        const int rows = c.rows == 0 ? c.side : c.rows;
         EXPECT_EQ(width, c.side);
-        EXPECT_EQ(height, c.side);
+        EXPECT_EQ(height, rows);
         EXPECT_EQ(format, GL_RGBA);
         EXPECT_EQ(wrapS, GL_REPEAT);
         EXPECT_EQ(wrapT, GL_REPEAT);
@@ -386,10 +392,12 @@ void expectTexturesInOrder(const TextureCase (&cases)[N]) {
         int w = 0, h = 0, channels = 0;
         stbi_uc* decoded = stbi_load_from_memory(c.asset->data(), static_cast<int>(c.asset->size), &w, &h, &channels, 4);
         ASSERT_NE(decoded, nullptr);
+        ASSERT_EQ(height, rows);
         std::vector<unsigned char> uploaded(static_cast<std::size_t>(width) * height * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, uploaded.data());
-        EXPECT_EQ(std::memcmp(uploaded.data(), decoded, uploaded.size()), 0);
+        const std::size_t skipped = static_cast<std::size_t>(h - rows) * w * 4;
+        EXPECT_EQ(std::memcmp(uploaded.data(), decoded + skipped, uploaded.size()), 0);
         stbi_image_free(decoded);
     }
 }
@@ -440,20 +448,33 @@ TEST(FieldTextures, LoadApartInOrderWithTheirSizesAndContent) {
         EXPECT_EQ(wallTex[i], before[4 + i]) << "wall " << i;
     }
 
+    // Only the bottom rows the catalogue's blocks reach are uploaded: here a floor reaching 1.5
+    // cells up (12 rows) and a wall four cells (32 rows).
+    const block_st savedFloor = block[0][900], savedWall = block[1][900];
+    block[0][900] = block_st{};
+    block[0][900].texY = blockT;
+    block[0][900].sizeY = blockT * 0.5f;
+    block[1][900] = block_st{};
+    block[1][900].sizeY = blockT * 4.0f;
     const std::string out = test::captureStdout([] { loadFieldTextures(); });
+    block[0][900] = savedFloor;
+    block[1][900] = savedWall;
     EXPECT_EQ(out, "");
     const TextureCase cases[] = {
-        {"floor 0", &floorTex[0], &blocks_floor0_png, 1024, true},
-        {"floor 1", &floorTex[1], &blocks_floor1_png, 1024, false},
-        {"floor 2", &floorTex[2], &blocks_floor2_png, 1024, false},
-        {"floor 3", &floorTex[3], &blocks_floor3_png, 1024, false},
-        {"wall 0", &wallTex[0], &blocks_wall0_png, 1024, true},
-        {"wall 1", &wallTex[1], &blocks_wall1_png, 1024, false},
-        {"wall 2", &wallTex[2], &blocks_wall2_png, 1024, false},
-        {"wall 3", &wallTex[3], &blocks_wall3_png, 1024, false},
+        {"floor 0", &floorTex[0], &blocks_floor0_png, 1024, true, 12},
+        {"floor 1", &floorTex[1], &blocks_floor1_png, 1024, false, 12},
+        {"floor 2", &floorTex[2], &blocks_floor2_png, 1024, false, 12},
+        {"floor 3", &floorTex[3], &blocks_floor3_png, 1024, false, 12},
+        {"wall 0", &wallTex[0], &blocks_wall0_png, 1024, true, 32},
+        {"wall 1", &wallTex[1], &blocks_wall1_png, 1024, false, 32},
+        {"wall 2", &wallTex[2], &blocks_wall2_png, 1024, false, 32},
+        {"wall 3", &wallTex[3], &blocks_wall3_png, 1024, false, 32},
     };
     for (int i = 0; i < 4; ++i) EXPECT_NE(floorTex[i], before[i]) << "floor " << i << " made anew";
     expectTexturesInOrder(cases);
+    // The floor atlases hold only opaque and transparent texels: the floors are drawn unblended.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(opaqueFloorAtlas(floorTex[i])) << "floor " << i;
+    EXPECT_FALSE(opaqueFloorAtlas(wallTex[0]));
 }
 
 // The batch decoder hands back every image in the order given, byte for byte what a decode on

@@ -71,6 +71,19 @@ inline std::vector<float> bufferFloats(GLuint buffer, std::size_t firstFloat, st
     return out;
 }
 
+// Vertices of a field mesh's block section as the GPU holds them.
+inline std::vector<field_vertex_t> bufferVertices(GLuint buffer, std::size_t firstVertex, std::size_t count) {
+    std::vector<field_vertex_t> out(count);
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(firstVertex * sizeof(field_vertex_t)),
+                       static_cast<GLsizeiptr>(count * sizeof(field_vertex_t)), out.data());
+    return out;
+}
+
+inline bool sameVertices(const field_vertex_t* a, const field_vertex_t* b, std::size_t count) {
+    return std::memcmp(a, b, count * sizeof(field_vertex_t)) == 0;
+}
+
 inline std::vector<Rgba> readTarget() {
     const int side = targetSide();
     std::vector<Rgba> all(static_cast<std::size_t>(side) * side);

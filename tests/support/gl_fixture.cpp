@@ -60,7 +60,7 @@ void recordSetUpState() {
     recorded.fieldBuffersMade = fieldResourcesReady() || glIsBuffer(fieldVB[0][0][0]) == GL_TRUE;
     recorded.fieldTexturesMade = floorTex[0] != 0 || wallTex[3] != 0;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(&fieldBF[0][0][0][0]);
+    const auto begin = reinterpret_cast<std::uintptr_t>(&fieldBF[0][0][0]);
     const auto from = (begin + page - 1) / page * page;
     const auto to = (begin + sizeof fieldBF) / page * page;
     std::vector<unsigned char> flags((to - from) / page);
