@@ -87,7 +87,7 @@ void BM_tick1000Projectiles(benchmark::State& state) {
         int shot = 0;
         auto refill = [&] {
             const std::size_t limit = entityType[FLAME].pool->limit;
-            while (server.projectileCount() < limit) {
+            while (server.projectiles().count() < limit) {
                 const double a = shot * 2.399963, r = 20.0;  // golden angle steps
                 const double x = SPAWN_WORLD_X + 0.5 + r * std::cos(a), y = SPAWN_WORLD_Y + 0.5 + r * std::sin(a);
                 const double tx = SPAWN_WORLD_X + 0.5 + (shot % 7) - 3, ty = SPAWN_WORLD_Y + 0.5 + (shot % 5) - 2;
@@ -122,7 +122,7 @@ void BM_tick1000Projectiles(benchmark::State& state) {
             state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
         }
         state.counters["shots"] = static_cast<double>(shot);
-        state.counters["live"] = static_cast<double>(server.projectileCount());
+        state.counters["live"] = static_cast<double>(server.projectiles().count());
         server.shutdown();
     }
     std::error_code ignored;

@@ -159,7 +159,7 @@ void runTick64(benchmark::State& state, mode_e mode) {
             }
         };
         if (creatures) {
-            server.setSpawning(false);
+            server.creatures().setSpawning(false);
             server.setPoolFactor(3);
             std::mt19937 random(12345);
             std::uniform_real_distribution<double> around(-40.0, 40.0);
@@ -167,8 +167,8 @@ void runTick64(benchmark::State& state, mode_e mode) {
                 for (int i = 0; i < mix.count;) {
                     const double dx = around(random), dy = around(random);
                     if (std::max(std::abs(dx), std::abs(dy)) < 3.0) continue;
-                    if (server.spawnCreature(mix.type, OVERWORLD, static_cast<double>(spawnX) + 0.5 + dx,
-                                             static_cast<double>(spawnY) + 0.5 + dy) < 0) {
+                    if (server.creatures().spawn(mix.type, OVERWORLD, static_cast<double>(spawnX) + 0.5 + dx,
+                                                 static_cast<double>(spawnY) + 0.5 + dy) < 0) {
                         state.SkipWithError("a creature found no room");
                         return;
                     }
@@ -229,7 +229,7 @@ void runTick64(benchmark::State& state, mode_e mode) {
         state.counters["msgs_per_tick"] =
             static_cast<double>(server.counters().messagesSent - sentBefore) / static_cast<double>(std::max(1LL, ticks));
         state.counters["players"] = static_cast<double>(server.sessionCount());
-        if (creatures) state.counters["creatures"] = static_cast<double>(server.creatureCount());
+        if (creatures) state.counters["creatures"] = static_cast<double>(server.creatures().count());
         state.counters["rss_MB"] = peakRssMegabytes();
         server.shutdown();
     }

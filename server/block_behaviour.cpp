@@ -1,4 +1,4 @@
-// Block behaviour: the pure rules (block_behaviour.h) and the Server members that apply them.
+// Block behaviour: the pure rules of block_behaviour.h.
 #include "block_behaviour.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 
 #include "bridge/block_catalogue.h"
 #include "rules.h"
-#include "server.h"
 
 namespace zven::server {
 
@@ -100,55 +99,6 @@ power_t powerFrom(tile_xy battery, const wall_reader& wallAt) {
             if (litLamp(wallAt(n.x, n.y)) != 0 && !seen(out.lamps, n)) out.lamps.push_back(n);
         }
     return out;
-}
-
-//-----------------------------------------------------------------------------
-// [SECTION] Server: traps, lootboxes, power
-//-----------------------------------------------------------------------------
-
-void Server::stepOnto(session_t& s, std::int64_t tileX, std::int64_t tileY) {
-    const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
-    const step_trap* trap = stepTrapOf(wall);
-    if (trap == nullptr) return;
-    if (trap->effect != NO_EFFECT) inflictEffect(s.slot, trap->effect, trap->effectSeconds);
-    if (const std::uint64_t decay = trapDecay(wall); decay > 0) hurtPlayer(s, decay, GENERIC_DAMAGE);
-}
-
-void Server::openLootbox(session_t& s, std::int64_t tileX, std::int64_t tileY) {
-    const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
-    loot_t loot[8];
-    const std::size_t n = lootOf(wall, loot, std::size(loot));
-    // The box goes first: a box that cannot go (another player took it) gives nothing.
-    if (!setRuleBlock(s.zone, tileX, tileY, 1, NO_WALL)) return;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t& counter = s.criteria[loot[i].criterion];
-        counter = loot[i].amount > UINT32_MAX - counter ? UINT32_MAX : counter + loot[i].amount;
-        send(s, writeCriterion(loot[i].criterion, counter));
-    }
-    s.dirty = true;
-}
-
-void Server::powerAround(zint_t zone, std::int64_t x, std::int64_t y, zint_t placed) {
-    const wall_reader wallAt = [&](std::int64_t wx, std::int64_t wy) { return world_.blockAt(zone, wx, wy, 1); };
-    // The batteries whose chains may now reach further: the one placed, the one upstream of a
-    // wire placed, or upstream of the wires beside a lamp that went dark or was placed.
-    tile_xy batteries[5];
-    std::size_t n = 0;
-    tile_xy found{};
-    if (placed == NICKEL_BATTERY) {
-        batteries[n++] = tile_xy{x, y};
-    } else if (isWire(placed)) {
-        if (traceToBattery(tile_xy{x, y}, wallAt, found)) batteries[n++] = found;
-    } else if (litLamp(placed) != 0) {
-        constexpr std::int64_t NEXT[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-        for (const auto& d : NEXT)
-            if (traceToBattery(tile_xy{x + d[0], y + d[1]}, wallAt, found) &&
-                std::find(batteries, batteries + n, found) == batteries + n)
-                batteries[n++] = found;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        for (const tile_xy& lamp : powerFrom(batteries[i], wallAt).lamps)
-            setRuleBlock(zone, lamp.x, lamp.y, 1, litLamp(world_.blockAt(zone, lamp.x, lamp.y, 1)));
 }
 
 }  // namespace zven::server

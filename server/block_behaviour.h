@@ -1,8 +1,7 @@
 // Block behaviour beyond mining and placing: step traps, lootboxes opened by their key, and wires
 // that carry a battery's power along their input offsets to lamps. The pure parts are here as
-// tables and small functions over the catalogue; the Server members that apply them (stepping onto
-// a tile, opening a box, powering a chain) are in block_behaviour.cpp. GAME.md says the same in
-// words.
+// tables and small functions over the catalogue; the usage rules (usage_rules.h) apply them
+// (stepping onto a tile, opening a box, powering a chain). GAME.md says the same in words.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Combat: what swords and shots do. The geometry is pure (aim, the slice's half-disc, knockback,
-// a swept hit box test, the tiles a shot crosses) so the tests can take it as tables; the Server
-// applies it to sessions, creatures and its table of projectiles (combat.cpp). GAME.md says the
-// same in words ("Swords", "Shots").
+// a swept hit box test, the tiles a shot crosses) so the tests can take it as tables; the usage
+// rules (usage_rules.h) swing the swords and the projectiles (projectiles.h) fly the shots.
+// GAME.md says the same in words ("Swords", "Shots").
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "body.h"
 #include "bridge/zven_types.h"
 
 namespace zven::server {
@@ -83,14 +84,8 @@ std::optional<double> firstBlockingTile(double x0, double y0, double mx, double 
 bool paysWithArrow(std::int32_t roleSL, std::int32_t artifactSL, std::uint8_t arrows) noexcept;
 
 // A live projectile: an entity with its own slot that flies straight at its type's speed.
-struct projectile_t {
-    eint_t slot = -1;
-    zint_t type = NULL_ENTITY;  // entity_e of a projectile type
-    std::uint8_t zone = OVERWORLD;
-    double worldX = 0, worldY = 0;  // world tiles, the authority
-    std::int32_t fldX = 0, fldY = 0;
-    float dirX = 1, dirY = 0;  // unit
-    float speed = 0;           // tiles a second
+// Its body's type is a projectile type, its direction a unit vector, its speed its type's.
+struct projectile_t : body_t {
     std::uint64_t decay = 0;
     int pierce = 1;            // entities it may still hit
     int effect = NO_EFFECT;    // effect_e inflicted on a hit, NO_EFFECT for none

@@ -1,9 +1,9 @@
 // Creatures: every entity of the world that is neither a player nor a projectile — snails, sheep,
 // Kobatine bugs, scorpions, calcium weavers, desert spirits, golden knights, the Voenix and its lava
-// strays, and the wisp collectibles. Their state (creature_t) and their table (creature_table)
-// live in the Server; the Server's member functions that run them are in creatures.cpp. The pure
-// rules (where a type lives, how far it reaches, how big a pool is) are free functions here, so
-// the tests take them as tables. GAME.md ("Creatures") says the same in words.
+// strays, and the wisp collectibles. Here are their record (creature_t) and the pure rules (where
+// a type lives, how far it reaches, how big a pool is), free functions so the tests take them as
+// tables; the table that owns and runs them is creature_table.h. GAME.md ("Creatures") says the
+// same in words.
 //
 // Bounds: every type counts against its catalogue pool (the sheep, which the catalogue leaves
 // without one, against SHEEP_LIMIT), so the table never holds more than the pools' limits added
@@ -11,16 +11,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <random>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
+#include "body.h"
 #include "bridge/artifact_catalogue.h"
 #include "bridge/entity_catalogue.h"
 #include "bridge/zven_types.h"
-#include "world.h"
 
 namespace zven::server {
 
@@ -52,16 +47,9 @@ inline constexpr int SPAWN_MAX_DISTANCE = 40;
 // Side of a cell of the creature grid, in tiles.
 inline constexpr int CREATURE_CELL = 16;
 
-struct creature_t {
-    eint_t slot = -1;
-    std::uint32_t serial = 0;   // unique per server run, so a reused slot is never mistaken
-    zint_t type = NULL_ENTITY;  // entity_e
-    std::uint8_t zone = OVERWORLD;
-    std::int32_t fldX = 0, fldY = 0;
-    double worldX = 0, worldY = 0;  // world tiles
-    float headX = 0, headY = 0;     // where it means to go (unit or zero)
-    float dirX = 0, dirY = 0;       // where it went last tick (0 on a blocked axis)
-    float speed = 0;
+struct creature_t : body_t {
+    std::uint32_t serial = 0;    // unique per server run, so a reused slot is never mistaken
+    float headX = 0, headY = 0;  // where it means to go (unit or zero)
     std::uint16_t health = 0;
     std::uint64_t decayCarried = 0;  // decay short of a whole health point (rules.h)
     int despawnTicks = -1;           // ticks left to live; -1 never
@@ -79,39 +67,6 @@ struct creature_t {
     bool changed = false;  // send its entity at the end of the tick
     int ticksSinceUpdate = 0;
     std::int64_t cellX = 0, cellY = 0;  // the grid cell it is filed under
-};
-
-struct creature_cell_key {
-    std::uint8_t zone;
-    std::int64_t x, y;
-    bool operator==(const creature_cell_key&) const = default;
-};
-
-struct creature_cell_hash {
-    std::size_t operator()(const creature_cell_key& k) const noexcept {
-        std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9e3779b97f4a7c15ULL ^
-                          (static_cast<std::uint64_t>(k.y) + (static_cast<std::uint64_t>(k.zone) << 56));
-        h ^= h >> 31;
-        h *= 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h);
-    }
-};
-
-// The Server's creatures: the live ones, their slots, a grid of cells for searches by place, and
-// the pool counts (kept per server, so two servers in one process never share them).
-struct creature_table {
-    std::vector<std::unique_ptr<creature_t>> all;
-    std::vector<creature_t*> bySlot = std::vector<creature_t*>(MAX_ENTITY, nullptr);
-    std::unordered_map<creature_cell_key, std::vector<creature_t*>, creature_cell_hash> cells;
-    std::unordered_map<const entityPool_t*, std::uint16_t> poolCount;
-    // Fields some player's window holds, made anew every tick: creatures elsewhere stand still.
-    std::unordered_set<field_key, field_key_hash> viewed;
-    std::uint32_t nextSerial = 1;
-    bool spawning = true;
-    unsigned poolFactor = 1;
-    bool anyDead = false;
-    std::mt19937_64 random{0x7a56e2c0ffeeULL};
 };
 
 // The pool type `type` counts against (the server's own sheep pool for the sheep); null for a type
@@ -144,5 +99,13 @@ bool creatureMayEnter(zint_t type, zint_t floor, zint_t wall) noexcept;
 
 // The value of a direction component sent as the entity's tendency: -1, 0 or 1.
 std::int8_t tendencyOf(float dir) noexcept;
+
+// The limit a pool holds: its catalogue limit times `factor` (1 in play; a load measurement
+// raises it to put more creatures and shots into the world than play ever has); 0 for no pool.
+std::uint16_t poolLimit(const entityPool_t* pool, unsigned factor) noexcept;
+
+// The creature's entity record (messages 4): its body, health, the tendency of its direction,
+// its type's zEnergy and, for a sheep, its wool.
+truncated_entity_pk entityOf(const creature_t& c) noexcept;
 
 }  // namespace zven::server

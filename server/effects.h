@@ -1,9 +1,8 @@
 // Effects on entities: the timers of every entity by slot, dominance, the effects bound to a block
 // near the player (the oven's warmth, the Junglegem tree's enchanted harvest) and the periodic
 // action of a running effect (the decaying effects deal their decay, healing heals). The pure
-// parts are here so the tests can take them as tables; the Server members that apply them to
-// sessions (inflictEffect, clearEffects, hasEffect, the step in the tick) are in effects.cpp.
-// GAME.md says the same in words.
+// parts are here so the tests can take them as tables; the timers of the entities in the world
+// and their step in the tick are effect_timers.h. GAME.md says the same in words.
 #pragma once
 
 #include <array>

@@ -5,6 +5,7 @@
 
 #include "bridge/catalogue.h"
 #include "identity_registry.h"
+#include "log.h"
 #include "options.h"
 #include "server.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     Server server(line.options);
     std::string error;
     if (!server.start(error)) {
-        Server::log("cannot start: %s", error.c_str());
+        log("cannot start: %s", error.c_str());
         return 1;
     }
     server.run(stopRequested);

@@ -92,6 +92,8 @@ std::uint32_t healthLost(std::uint64_t decay, std::uint64_t& carried) noexcept {
     return points > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(points);
 }
 
+int maxPlayerHealth() noexcept { return entityType[PLAYER].maxHealth > 0 ? entityType[PLAYER].maxHealth : 0; }
+
 int healOf(zint_t wall, std::uint64_t zEnergy) noexcept {
     if (block[1][wall].subType != FOOD) return 0;
     return zEnergy < block[1][wall].sub.zEnergy ? 2 : 1;

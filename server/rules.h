@@ -1,7 +1,8 @@
 // The game rules that need no sockets: what a usage does, how long it takes, whether a block may
 // be mined or placed, what an artifact choice still lacks, the boost and the port distance. Pure
 // functions over the catalogue (src/bridge) and plain values, so the tests can take them as tables;
-// server.cpp applies them to sessions and the world. GAME.md says the same in words.
+// the usage rules (usage_rules.h) apply them to sessions and the world. GAME.md says the same in
+// words.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,9 @@ std::uint64_t absorbDecay(std::uint64_t decay, const defense_st& defense, int da
 // Health points lost when `decay` more arrives on top of `carried` (the victim's decay short of a
 // point so far, updated to what remains short). Saturates rather than wrapping.
 std::uint32_t healthLost(std::uint64_t decay, std::uint64_t& carried) noexcept;
+
+// A player's full health: the player type's maxHealth (0 for a catalogue without one).
+int maxPlayerHealth() noexcept;
 
 // Reach of the block interaction key, tiles from the player's centre to the tile's centre.
 inline constexpr float INTERACT_REACH = 4.0f;

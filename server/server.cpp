@@ -4,129 +4,41 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <unordered_set>
 #include <utility>
 
 #include "bridge/block_catalogue.h"
 #include "bridge/entity_catalogue.h"
-#include "bridge/text_table.h"
 #include "client_gate.h"
+#include "log.h"
 #include "net/wire_writer.h"
 
 namespace zven::server {
 
-namespace {
-
-std::string addressKey(const sockaddr_storage& from, socklen_t fromSZ) {
-    // Family, address and port only: padding and flow labels never split one peer in two.
-    std::string key;
-    if (from.ss_family == AF_INET && fromSZ >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
-        const auto& a = reinterpret_cast<const sockaddr_in&>(from);
-        key.assign("4");
-        key.append(reinterpret_cast<const char*>(&a.sin_addr), sizeof a.sin_addr);
-        key.append(reinterpret_cast<const char*>(&a.sin_port), sizeof a.sin_port);
-    } else if (from.ss_family == AF_INET6 && fromSZ >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
-        const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
-        key.assign("6");
-        key.append(reinterpret_cast<const char*>(&a.sin6_addr), sizeof a.sin6_addr);
-        key.append(reinterpret_cast<const char*>(&a.sin6_port), sizeof a.sin6_port);
-        key.append(reinterpret_cast<const char*>(&a.sin6_scope_id), sizeof a.sin6_scope_id);
-    }
-    return key;
-}
-
-// A name for the log: printable ASCII kept, everything else '?'.
-std::string printable(const char* name, std::size_t size) {
-    std::string out;
-    for (std::size_t i = 0; i < size && name[i] != 0; ++i)
-        out.push_back(name[i] >= 0x20 && name[i] < 0x7f ? name[i] : '?');
-    return out;
-}
-
-// The client's challenge request: a zero-terminated, non-empty name in bytes 0..15 and zeros in
-// bytes 16..127. Encrypted traffic never looks like this, so the test is also how a request is
-// told from a response.
-bool looksLikeRequest(const std::uint8_t* bytes, std::size_t length) {
-    if (length != GENERIC_PACKET_SZ || bytes[0] == 0) return false;
-    if (std::find(bytes, bytes + 16, 0) == bytes + 16) return false;
-    return std::all_of(bytes + 16, bytes + GENERIC_PACKET_SZ, [](std::uint8_t b) { return b == 0; });
-}
-
-bool inWindow(std::uint8_t viewZone, std::int32_t viewX, std::int32_t viewY, std::uint8_t zone, std::int32_t fldX,
-              std::int32_t fldY) {
-    return viewZone == zone && std::abs(static_cast<std::int64_t>(fldX) - viewX) <= 1 &&
-           std::abs(static_cast<std::int64_t>(fldY) - viewY) <= 1;
-}
-
-std::int64_t floorTile(double world) { return static_cast<std::int64_t>(std::floor(world)); }
-
-float insideField(double world, std::int32_t field) {
-    float pos = static_cast<float>(world - static_cast<double>(field) * FIELD_SIZE);
-    if (!(pos >= 0.0f)) pos = 0.0f;
-    if (pos >= static_cast<float>(FIELD_SIZE)) pos = std::nextafter(static_cast<float>(FIELD_SIZE), 0.0f);
-    return pos;
-}
-
-}  // namespace
-
-std::string addressText(const sockaddr_storage& addr, socklen_t addrSZ) {
-    char host[INET6_ADDRSTRLEN] = "?";
-    if (addr.ss_family == AF_INET && addrSZ >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
-        const auto& a = reinterpret_cast<const sockaddr_in&>(addr);
-        inet_ntop(AF_INET, &a.sin_addr, host, sizeof host);
-        return std::string(host) + ":" + std::to_string(ntohs(a.sin_port));
-    }
-    if (addr.ss_family == AF_INET6 && addrSZ >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
-        const auto& a = reinterpret_cast<const sockaddr_in6&>(addr);
-        inet_ntop(AF_INET6, &a.sin6_addr, host, sizeof host);
-        return "[" + std::string(host) + "]:" + std::to_string(ntohs(a.sin6_port));
-    }
-    return "?";
-}
-
-bool rate_limit::take(steady::time_point now) noexcept {
-    const double elapsed = std::chrono::duration<double>(now - last).count();
-    last = now;
-    if (elapsed > 0) tokens = std::min(burst, tokens + elapsed * rate);
-    if (tokens < 1.0) return false;
-    tokens -= 1.0;
-    return true;
-}
-
-void Server::log(const char* format, ...) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    std::printf("%s [zven-server] %s\n", stamp, line);
-    std::fflush(stdout);
-}
-
 Server::Server(server_options options)
-    : options_(std::move(options)), world_(&store_), slotUsed_(MAX_ENTITY, false) {
-    const auto now = steady::now();
-    refusalLog_ = rate_limit{20, 5, 20, now};
-    // Every request reads the registry directory: a flood of them must not eat the tick.
-    handshakes_ = rate_limit{HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, now};
-    nextSecond_ = now + std::chrono::seconds(1);
+    : options_(std::move(options)),
+      world_(&store_),
+      out_(sessions_, counters_),
+      visibility_(sessions_, out_, *this),
+      parts_{world_, sessions_, slots_, out_, visibility_, *this, options_},
+      creatures_(parts_),
+      projectiles_(parts_),
+      effects_(parts_),
+      blockTimers_(parts_),
+      rules_(parts_),
+      handshake_(options_, out_, counters_) {
+    visibility_.addKind(creatures_);
+    visibility_.addKind(projectiles_);
+    nextSecond_ = steady::now() + std::chrono::seconds(1);
 }
 
 Server::~Server() {
@@ -165,11 +77,7 @@ bool Server::start(std::string& error) {
     }
     std::int64_t clockMs = 0;
     if (store_.readMeta("clock", clockMs) && clockMs >= 0) gameMillis_ = clockMs;
-    for (const stored_timer& t : store_.readTimers()) {
-        const timer_key key{t.zone, t.worldX, t.worldY, t.layer};
-        timers_[key] = t;
-        timerQueue_.emplace(t.due, key);
-    }
+    blockTimers_.load(store_.readTimers());
     lastHour_ = hour();
     if (!world_.start(seed)) {
         error = "the world generator could not be started";
@@ -304,133 +212,61 @@ void Server::handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, 
     ++counters_.datagrams;
     const std::string key = addressKey(from, fromSZ);
     if (key.empty() || socketIndex >= std::max<std::size_t>(sockets_.size(), 1)) return;
+    const peer_t peer{sockets_.empty() ? -1 : sockets_[socketIndex], from, fromSZ};
     const auto now = steady::now();
-    auto found = byAddress_.find(key);
-    if (found != byAddress_.end()) {
-        session_t& s = *found->second;
-        if (!s.messages.take(now)) {
+    if (session_t* found = sessions_.byAddress(key)) {
+        session_t& s = *found;
+        if (!s.books.messages.take(now)) {
             ++counters_.rateDrops;
             return;
         }
         client_request_t request;
-        const gate_e result = readClientDatagram(bytes, length, s.key.data(), request);
+        const gate_e result = readClientDatagram(bytes, length, s.link.key.data(), request);
         if (result == GATE_OK) {
-            s.lastHeard = now;
+            s.books.lastHeard = now;
             handleMessage(s, request);
             return;
         }
         // The player's client may have restarted on the same address and logs in again.
-        if (pending_.count(key) != 0 && length == GENERIC_PACKET_SZ) {
-            handleResponse(socketIndex, bytes, from, fromSZ, key);
+        if (handshake_.pendingFor(key) && length == GENERIC_PACKET_SZ) {
+            handleResponse(peer, bytes, key);
             return;
         }
         if (looksLikeRequest(bytes, length)) {
-            handleRequest(socketIndex, bytes, from, fromSZ, key);
+            handshake_.request(peer, bytes, key);
             return;
         }
         ++counters_.gateDrops;
-        if (options_.verbose) log("dropped from %s: %s", printable(s.name, 16).c_str(), gateReason(result));
+        if (options_.verbose) log("dropped from %s: %s", printable(s.link.name, 16).c_str(), gateReason(result));
         return;
     }
     // No session: only handshake traffic.
     if (length != GENERIC_PACKET_SZ) return;
-    if (pending_.count(key) != 0)
-        handleResponse(socketIndex, bytes, from, fromSZ, key);
-    else
-        handleRequest(socketIndex, bytes, from, fromSZ, key);
+    if (handshake_.pendingFor(key)) handleResponse(peer, bytes, key);
+    else handshake_.request(peer, bytes, key);
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] Handshake
+// [SECTION] Sessions
 //-----------------------------------------------------------------------------
 
-void Server::handleRequest(std::size_t socketIndex, const std::uint8_t* bytes, const sockaddr_storage& from,
-                           socklen_t fromSZ, const std::string& addrKey) {
-    const auto now = steady::now();
-    const std::string where = addressText(from, fromSZ);
-    auto refuse = [&](const std::string& why) {
-        ++counters_.refusedHandshakes;
-        if (refusalLog_.take(now)) log("refused handshake from %s: %s", where.c_str(), why.c_str());
-    };
-    if (!looksLikeRequest(bytes, GENERIC_PACKET_SZ)) {
-        refuse("not a challenge request and no challenge pending for this address");
-        return;
-    }
-    if (!handshakes_.take(now)) {
-        ++counters_.rateDrops;
-        return;
-    }
-    char name[16];
-    std::memcpy(name, bytes, sizeof name);
-    const std::string shown = printable(name, sizeof name);
-    if (pending_.size() >= MAX_PENDING) {
-        for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
-        if (pending_.size() >= MAX_PENDING) {
-            refuse("too many handshakes in progress");
-            return;
-        }
-    }
-    if (registeredKeys(options_.identitiesDir, name).empty()) {
-        refuse("unknown name \"" + shown + "\"; to let it in, run: zven-server register '" + shown +
-               "' FILE --identities " + options_.identitiesDir + " (FILE: the player's identity file)");
-        return;
-    }
-    pending_challenge pending{};
-    std::memcpy(pending.name, name, sizeof name);
-    if (!fillRandom(pending.packet, sizeof pending.packet)) return;
-    pending.expires = now + std::chrono::milliseconds(options_.challengeMs);
-    peer_t peer{sockets_[socketIndex], from, fromSZ};
-    // The challenge is exactly as large as the request: the server never amplifies.
-    sendClear(peer, pending.packet, sizeof pending.packet);
-    pending_[addrKey] = pending;  // a newer request replaces an older challenge of the address
-    if (options_.verbose) log("challenge sent to %s for \"%s\"", where.c_str(), shown.c_str());
+void Server::handleResponse(const peer_t& peer, const std::uint8_t* bytes, const std::string& addrKey) {
+    if (const std::optional<proven_login> login = handshake_.response(peer, bytes, addrKey))
+        admit(*login, peer, addrKey);
 }
 
-void Server::handleResponse(std::size_t socketIndex, const std::uint8_t* bytes, const sockaddr_storage& from,
-                            socklen_t fromSZ, const std::string& addrKey) {
-    const auto now = steady::now();
-    auto found = pending_.find(addrKey);
-    if (found == pending_.end()) return;
-    const pending_challenge pending = found->second;
-    pending_.erase(found);  // one answer per challenge
-    const std::string where = addressText(from, fromSZ);
-    const std::string shown = printable(pending.name, sizeof pending.name);
-    auto refuse = [&](const char* why) {
-        ++counters_.refusedHandshakes;
-        if (refusalLog_.take(now)) log("refused handshake from %s for \"%s\": %s", where.c_str(), shown.c_str(), why);
-    };
-    if (pending.expires <= now) {
-        refuse("challenge expired");
-        return;
-    }
-    if (std::memcmp(bytes, pending.packet, IV_SZ) != 0) {
-        refuse("response does not carry the challenge's IV");
-        return;
-    }
-    std::uint8_t expected[GENERIC_PAYLOAD_SZ];
-    for (const identity_key& key : registeredKeys(options_.identitiesDir, pending.name)) {
-        if (!encryptPayload(key.data(), pending.packet, pending.packet + IV_SZ, expected, GENERIC_PAYLOAD_SZ)) continue;
-        if (CRYPTO_memcmp(expected, bytes + IV_SZ, GENERIC_PAYLOAD_SZ) == 0) {
-            admit(pending, key, socketIndex, from, fromSZ, addrKey);
-            return;
-        }
-    }
-    refuse("wrong key");
-}
-
-void Server::admit(const pending_challenge& pending, const identity_key& key, std::size_t socketIndex,
-                   const sockaddr_storage& from, socklen_t fromSZ, const std::string& addrKey) {
-    const std::string name(pending.name, strnlen(pending.name, sizeof pending.name));
-    const std::string shown = printable(pending.name, sizeof pending.name);
-    const std::string where = addressText(from, fromSZ);
+void Server::admit(const proven_login& login, const peer_t& peer, const std::string& addrKey) {
+    const std::string name(login.name, strnlen(login.name, sizeof login.name));
+    const std::string shown = printable(login.name, sizeof login.name);
+    const std::string where = addressText(peer.addr, peer.addrSZ);
     // The same name again: the newer login wins and the older session is told it is over — unless
     // it sits at this very address, where the client now waits for its type-6 reply and would take
     // a goodbye for a failed login.
-    for (auto& other : sessions_)
-        if (!other->closed && name == other->name)
-            endSession(*other, other->addrKey != addrKey, "replaced by a new login");
-    auto old = byAddress_.find(addrKey);
-    if (old != byAddress_.end()) endSession(*old->second, false, "replaced by a new login from its address");
+    for (const auto& other : sessions_)
+        if (!other->books.closed && name == other->link.name)
+            endSession(*other, other->link.addrKey != addrKey, "replaced by a new login");
+    if (session_t* old = sessions_.byAddress(addrKey))
+        endSession(*old, false, "replaced by a new login from its address");
     sweep();
 
     if (static_cast<int>(sessions_.size()) >= options_.maxPlayers) {
@@ -439,7 +275,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
             options_.maxPlayers);
         return;
     }
-    const eint_t slot = takeSlot();
+    const eint_t slot = slots_.take();
     if (slot < 0) {
         ++counters_.refusedHandshakes;
         log("refused handshake from %s for \"%s\": no free entity slot", where.c_str(), shown.c_str());
@@ -447,18 +283,18 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     }
     auto made = std::make_unique<session_t>();
     session_t& s = *made;
-    s.peer = peer_t{sockets_[socketIndex], from, fromSZ};
-    s.addrKey = addrKey;
-    s.key = key;
-    std::memcpy(s.name, pending.name, sizeof s.name);
-    s.name[15] = 0;
+    s.link.peer = peer;
+    s.link.addrKey = addrKey;
+    s.link.key = login.key;
+    std::memcpy(s.link.name, login.name, sizeof s.link.name);
+    s.link.name[15] = 0;
     s.slot = slot;
     const auto now = steady::now();
-    s.lastHeard = now;
+    s.books.lastHeard = now;
     // Field fetches come in bursts (64 segments per edited field, 9 fields), so the message budget
     // is generous; stream lines get one a second with a small burst.
-    s.messages = rate_limit{800, 400, 800, now};
-    s.stream = rate_limit{3, 1, 3, now};
+    s.books.messages = rate_limit{800, 400, 800, now};
+    s.books.stream = rate_limit{3, 1, 3, now};
 
     stored_player saved;
     auto left = leftPlayers_.find(name);
@@ -470,7 +306,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
         known = store_.readPlayer(name, saved);
     }
     if (known) {
-        restore(s, saved);
+        restorePlayer(s, saved);
     } else {
         std::int64_t x = SPAWN_WORLD_X, y = SPAWN_WORLD_Y;
         spawnPoint(x, y);
@@ -479,7 +315,7 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
         s.worldY = static_cast<double>(y) + 0.5;
         s.fldX = fieldOf(x);
         s.fldY = fieldOf(y);
-        s.health = static_cast<std::uint16_t>(std::max(0, entityType[PLAYER].maxHealth));
+        s.health = static_cast<std::uint16_t>(maxPlayerHealth());
         s.status.priv.portStone = NO_WALL;
         s.status.priv.portZone = OVERWORLD;
         s.status.priv.portFldX = s.fldX;
@@ -489,40 +325,32 @@ void Server::admit(const pending_challenge& pending, const identity_key& key, st
     }
     s.speed = entityType[PLAYER].speed * world_.friction(s.zone, floorTile(s.worldX), floorTile(s.worldY));
     s.onPortal = block[1][world_.blockAt(s.zone, floorTile(s.worldX), floorTile(s.worldY), 1)].subType == ZONE_PORTAL;
-    s.dirty = true;
-    byAddress_[addrKey] = &s;
-    sessions_.push_back(std::move(made));
+    s.books.dirty = true;
+    sessions_.add(std::move(made));
 
-    send(s, writeEntity(SM_OWN_ENTITY, entityOf(s)));
-    send(s, writeSeed(world_.seed()));
-    send(s, writeHour(hour()));
-    send(s, writeStatus(s.status));
+    out_.send(s, writeEntity(SM_OWN_ENTITY, entityOf(s)));
+    out_.send(s, writeSeed(world_.seed()));
+    out_.send(s, writeHour(hour()));
+    out_.send(s, writeStatus(s.status));
     for (int c = 0; c < MAX_CRITERION; ++c)
-        if (s.criteria[c] != 0) send(s, writeCriterion(c, s.criteria[c]));
-    const message_t arrival = writeEntity(SM_ENTITY, entityOf(s));
-    for (auto& other : sessions_) {
-        if (other.get() == &s || other->closed) continue;
-        if (sees(s, other->zone, other->fldX, other->fldY)) {
-            send(s, writeEntity(SM_ENTITY, entityOf(*other)));
-            sendEffectsTo(s, other->slot);
-        }
-        if (sees(*other, s.zone, s.fldX, s.fldY)) send(*other, arrival);
-    }
-    showCreaturesTo(s);
-    showProjectiles(s, true, s.zone, s.fldX, s.fldY);
+        if (s.criteria[c] != 0) out_.send(s, writeCriterion(c, s.criteria[c]));
+    // The newcomer learns of everything in his window; those in whose window he stands, of him.
+    visibility_.windowMoved(s, std::nullopt);
+    visibility_.bodyMoved(s, std::nullopt, s.place(), writeEntity(SM_ENTITY, entityOf(s)), false);
     char line[STREAM_LINE_SZ];
-    std::snprintf(line, sizeof line, "%s joined", s.name);
-    sendToAll(writeStream(line));
+    std::snprintf(line, sizeof line, "%s joined", s.link.name);
+    out_.sendToAll(writeStream(line));
     log("join \"%s\" from %s, slot %d, %s field (%d, %d), %zu players", shown.c_str(), where.c_str(), slot,
         s.zone == CAVERN ? "cavern" : "overworld", s.fldX, s.fldY, sessions_.size());
 }
 
-//-----------------------------------------------------------------------------
-// [SECTION] Session messages
-//-----------------------------------------------------------------------------
+bool Server::spawnPoint(std::int64_t& worldX, std::int64_t& worldY) {
+    return world_.nearestWalkable(OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, SPAWN_SEARCH_RADIUS, worldX, worldY);
+}
 
 void Server::handleMessage(session_t& s, const client_request_t& r) {
-    if (options_.verbose) log("message %u from \"%s\"", static_cast<unsigned>(r.type), printable(s.name, 16).c_str());
+    if (options_.verbose)
+        log("message %u from \"%s\"", static_cast<unsigned>(r.type), printable(s.link.name, 16).c_str());
     switch (r.type) {
         case CM_LEAVE:
             endSession(s, false, "left");
@@ -536,21 +364,15 @@ void Server::handleMessage(session_t& s, const client_request_t& r) {
                 case SOUTH: s.keySouth = press; break;
                 default: s.keyWest = press; break;
             }
-            s.changed = true;
+            s.books.changed = true;
             break;
         }
         case CM_FIELD_REQUEST:
             answerField(s, r.segment);
             break;
-        case CM_CHOOSE_ARTIFACT:
-            chooseArtifact(s, r.choice.role, r.choice.artifact);
-            break;
-        case CM_USAGE:
-            usageMessage(s, r.usage);
-            break;
-        case CM_RETURN_TO_PORT:
-            returnToPort(s);
-            break;
+        case CM_CHOOSE_ARTIFACT: rules_.chooseArtifact(s, r.choice.role, r.choice.artifact); break;
+        case CM_USAGE: rules_.usageMessage(s, r.usage); break;
+        case CM_RETURN_TO_PORT: rules_.returnToPort(s); break;
         case CM_STREAM:
             relayStream(s, r.stream);
             break;
@@ -561,396 +383,53 @@ void Server::handleMessage(session_t& s, const client_request_t& r) {
 
 void Server::answerField(session_t& s, const segment_t& request) {
     // Only the requester's own 3 × 3 window is answered with contents: nobody maps the world.
-    if (!inWindow(s.zone, s.fldX, s.fldY, static_cast<std::uint8_t>(request.zone), request.fldX, request.fldY)) {
-        send(s, writeRequestAgain());
+    if (!windowHolds(s.place(), place_t{static_cast<std::uint8_t>(request.zone), request.fldX, request.fldY})) {
+        out_.send(s, writeRequestAgain());
         return;
     }
     if (!world_.isEdited(request.zone, request.fldX, request.fldY)) {
-        send(s, writeGenerateField());
+        out_.send(s, writeGenerateField());
         return;
     }
     const field_t* f = world_.field(request.zone, request.fldX, request.fldY);
     if (f == nullptr) {
-        send(s, writeRequestAgain());
+        out_.send(s, writeRequestAgain());
         return;
     }
-    sendSegment(s.peer, s.key.data(), *f, request.zone, request.posX);
-}
-
-//-----------------------------------------------------------------------------
-// [SECTION] Rules: usages, artifact choice, port
-//-----------------------------------------------------------------------------
-
-void Server::usageMessage(session_t& s, const usage_t& usage) {
-    s.currentUsage = static_cast<std::uint8_t>(usage.usage);
-    s.useRelX = usage.useRelX;
-    s.useRelY = usage.useRelY;
-    if (s.activeUsage != NO_USAGE) {
-        // Letting go, switching usage or aiming at another tile breaks a cancelable use off; a
-        // use that is not cancelable runs to its end on the tile it started on.
-        const usage_st* running = usageOf(s.role, s.artifact, s.activeUsage);
-        const bool cancelable = running == nullptr || running->cancelable;
-        const bool elsewhere = s.currentUsage != s.activeUsage || floorTile(s.worldX + s.useRelX) != s.useTileX ||
-                               floorTile(s.worldY + s.useRelY) != s.useTileY;
-        if (elsewhere && cancelable) cancelUsage(s);
-    }
-    // A press starts at once, so a tap shorter than a tick (press and release in one poll) still
-    // starts a use; one that is not cancelable then runs to its end.
-    if (s.activeUsage == NO_USAGE && s.currentUsage != NO_USAGE) beginUsage(s);
-    s.changed = true;
-}
-
-void Server::cancelUsage(session_t& s) {
-    if (s.activeUsage == NO_USAGE) return;
-    s.activeUsage = NO_USAGE;
-    s.useTM = 0;
-    s.useTicks = s.useNeededTicks = 0;
-    s.changed = true;
-}
-
-bool Server::beginUsage(session_t& s) {
-    const usage_kind_e kind = usageKind(s.role, s.artifact, s.currentUsage);
-    const usage_st* u = usageOf(s.role, s.artifact, s.currentUsage);
-    if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
-    const std::int64_t tileX = floorTile(s.worldX + s.useRelX), tileY = floorTile(s.worldY + s.useRelY);
-    const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
-    const bool weapon = kind == USE_SLICE || kind == USE_SHOOT;  // the aim is a direction, not a tile
-    const float reach = kind == USE_INTERACT ? INTERACT_REACH : u->range;
-    if (!weapon && std::sqrt(dx * dx + dy * dy) > static_cast<double>(reach)) return false;
-    if (u != nullptr && s.zEnergy < u->cost && !(kind == USE_SHOOT && paysWithArrow(s.role, s.artifact, s.status.priv.arrows)))
-        return false;
-    const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
-    float seconds = 0;
-    if (weapon) {
-        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
-    } else if (kind == USE_INTERACT) {
-        const bool hungry = healOf(wall, s.zEnergy) > 0 && s.health < maxPlayerHealth();
-        if (litLamp(wall) == 0 && !hungry && !(isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) &&
-            woollySheepAt(s.zone, tileX, tileY) == nullptr)
-            return false;
-    } else if (kind == USE_OPEN || kind == USE_ROTATE) {
-        if (kind == USE_OPEN ? !opensLootbox(u->sub.lootBox, wall) : rotatedWire(wall) == 0) return false;
-        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
-    } else if (kind == USE_MINE) {
-        const int layer = mineLayer(floor, wall);
-        if (layer < 0) return false;
-        seconds = mineSeconds(s.role, s.artifact, layer, layer == 1 ? wall : floor, options_.durationScale);
-    } else {
-        if (!mayPlace(u->sub.place.represent, u->sub.place.layer, floor, wall)) return false;
-        seconds = static_cast<float>(static_cast<double>(u->useTM) * options_.durationScale);
-    }
-    s.activeUsage = s.currentUsage;
-    s.useTileX = tileX;
-    s.useTileY = tileY;
-    s.useTM = 0;
-    s.useTicks = 0;
-    // Whole ticks, so a use of 10 s ends exactly in the 500th tick.
-    s.useNeededTicks = std::max(0, static_cast<int>(std::ceil(seconds * TICKS_PER_SECOND - 1e-3)));
-    s.changed = true;
-    return true;
-}
-
-void Server::stepUsage(session_t& s, float dt) {
-    if (s.activeUsage == NO_USAGE && (s.currentUsage == NO_USAGE || !beginUsage(s))) return;
-    if (s.useTicks >= s.useNeededTicks) {
-        completeUsage(s);
-        return;
-    }
-    ++s.useTicks;
-    s.useTM = static_cast<float>(s.useTicks) * dt;
-    if (s.useTicks >= s.useNeededTicks) completeUsage(s);
-}
-
-void Server::completeUsage(session_t& s) {
-    const std::uint8_t used = s.activeUsage;
-    const std::int64_t tileX = s.useTileX, tileY = s.useTileY;
-    s.activeUsage = NO_USAGE;
-    s.useTM = 0;
-    s.useTicks = s.useNeededTicks = 0;
-    s.changed = true;
-    const usage_kind_e kind = usageKind(s.role, s.artifact, used);
-    if (kind == USE_INTERACT) {
-        interact(s, tileX, tileY);
-        return;
-    }
-    const usage_st* u = usageOf(s.role, s.artifact, used);
-    if ((kind == USE_SLICE || kind == USE_SHOOT) && u != nullptr) {
-        fight(s, kind, *u);
-        return;
-    }
-    if (kind == USE_NOTHING || u == nullptr || s.zEnergy < u->cost) return;
-    // The tile may have changed while the use ran (another player, a placement): check again.
-    const zint_t floor = world_.blockAt(s.zone, tileX, tileY, 0), wall = world_.blockAt(s.zone, tileX, tileY, 1);
-    if (kind == USE_OPEN) {
-        if (!opensLootbox(u->sub.lootBox, wall)) return;
-        s.zEnergy -= u->cost;
-        openLootbox(s, tileX, tileY);
-        return;
-    }
-    if (kind == USE_ROTATE) {
-        // Setting the turned wire looks at the power again (a chain may now reach a lamp).
-        if (rotatedWire(wall) != 0 && setRuleBlock(s.zone, tileX, tileY, 1, rotatedWire(wall))) s.zEnergy -= u->cost;
-        return;
-    }
-    if (kind == USE_MINE) {
-        const int layer = mineLayer(floor, wall);
-        if (layer < 0) return;
-        const zint_t mined = layer == 1 ? wall : floor;
-        if (!setRuleBlock(s.zone, tileX, tileY, layer,
-                          layer == 1 ? wallAfterMining(wall) : static_cast<zint_t>(NO_FLOOR)))
-            return;
-        s.zEnergy -= u->cost;
-        event_t decay{};
-        decay.subType = DECAY_EVENT;
-        decay.fldX = fieldOf(tileX);
-        decay.fldY = fieldOf(tileY);
-        decay.posX = static_cast<float>(tileOf(tileX)) + 0.5f;
-        decay.posY = static_cast<float>(tileOf(tileY)) + 0.5f;
-        sendToViewers(s.zone, decay.fldX, decay.fldY, writeEvent(decay));
-        const std::int32_t criterionSL = block[layer][mined].mine_criterion;
-        if (criterionSL >= 0 && criterionSL < MAX_CRITERION) {
-            ++s.criteria[criterionSL];
-            send(s, writeCriterion(criterionSL, s.criteria[criterionSL]));
-        }
-        std::uint64_t gain = block[layer][mined].zEnergy;
-        if (hasEffect(s.slot, ENCHANTED_HARVEST))
-            gain = gain > UINT64_MAX / ENCHANTED_HARVEST_FACTOR ? UINT64_MAX : gain * ENCHANTED_HARVEST_FACTOR;
-        gainZEnergy(s, gain);
-    } else {
-        const zint_t represent = u->sub.place.represent;
-        const int layer = u->sub.place.layer;
-        if (!mayPlace(represent, layer, floor, wall)) return;
-        if (!setRuleBlock(s.zone, tileX, tileY, layer, represent)) return;
-        s.zEnergy -= u->cost;
-    }
-    s.dirty = true;
-}
-
-int Server::maxPlayerHealth() { return std::max(0, entityType[PLAYER].maxHealth); }
-
-bool Server::portIsAt(const session_t& s, zint_t wall, std::int64_t tileX, std::int64_t tileY) const {
-    const priv_player_t& p = s.status.priv;
-    return p.portStone == wall && p.portZone == s.zone && p.portFldX == fieldOf(tileX) && p.portFldY == fieldOf(tileY) &&
-           p.portPosX == tileOf(tileX) && p.portPosY == tileOf(tileY);
-}
-
-void Server::interact(session_t& s, std::int64_t tileX, std::int64_t tileY) {
-    if (shearSheep(s, tileX, tileY)) return;  // a sheep stands in front of the wall
-    const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
-    if (const zint_t lit = litLamp(wall); lit != 0) {
-        setRuleBlock(s.zone, tileX, tileY, 1, lit);
-        return;
-    }
-    if (const int heal = healOf(wall, s.zEnergy); heal > 0) {
-        // A player at full health leaves the dish for someone who needs it.
-        if (s.health >= maxPlayerHealth()) return;
-        if (!setRuleBlock(s.zone, tileX, tileY, 1, NO_WALL)) return;
-        s.health = static_cast<std::uint16_t>(std::min(s.health + heal, maxPlayerHealth()));
-        s.changed = s.dirty = true;
-        return;
-    }
-    if (isPortstone(wall) && !portIsAt(s, wall, tileX, tileY)) {
-        priv_player_t& p = s.status.priv;
-        p.portStone = wall;
-        p.portZone = s.zone;
-        p.portFldX = fieldOf(tileX);
-        p.portFldY = fieldOf(tileY);
-        p.portPosX = static_cast<std::uint8_t>(tileOf(tileX));
-        p.portPosY = static_cast<std::uint8_t>(tileOf(tileY));
-        p.portTM = 0;  // a return in progress went to the old port
-        s.dirty = true;
-        send(s, writeStatus(s.status));
-    }
-}
-
-bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
-    block_l change{};
-    if (!world_.setBlock(zone, worldX, worldY, layer, id, &change)) return false;
-    blockChanged(change);
-    noteTimer(zone, worldX, worldY, layer, id);
-    if (layer == 1) powerAround(zone, worldX, worldY, id);
-    return true;
-}
-
-void Server::noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
-    const timer_key key{zone, worldX, worldY, layer};
-    if (block[layer][id].subType != TIME_CHECK) {
-        if (timers_.erase(key) > 0) timersDirty_ = true;
-        return;
-    }
-    const double seconds = static_cast<double>(block[layer][id].sub.timeCheck.duration) * options_.durationScale;
-    const std::int64_t due = gameMillis_ + std::max<std::int64_t>(1, std::llround(seconds * 1000.0));
-    timers_[key] = stored_timer{zone, worldX, worldY, layer, id, due};
-    timerQueue_.emplace(due, key);
-    timersDirty_ = true;
-}
-
-void Server::runTimers() {
-    while (!timerQueue_.empty() && timerQueue_.begin()->first <= gameMillis_) {
-        const auto [due, key] = *timerQueue_.begin();
-        timerQueue_.erase(timerQueue_.begin());
-        auto found = timers_.find(key);
-        if (found == timers_.end() || found->second.due != due) continue;  // replaced or dropped since
-        const stored_timer t = found->second;
-        timers_.erase(found);
-        timersDirty_ = true;
-        // Only the block that started the timer turns: one mined or replaced meanwhile is left be.
-        if (world_.blockAt(t.zone, t.worldX, t.worldY, t.layer) != t.block) continue;
-        setRuleBlock(t.zone, t.worldX, t.worldY, t.layer, block[t.layer][t.block].sub.timeCheck.successor);
-    }
-}
-
-void Server::gainZEnergy(session_t& s, std::uint64_t amount) {
-    s.zEnergy = amount > UINT64_MAX - s.zEnergy ? UINT64_MAX : s.zEnergy + amount;
-    if (s.zEnergy > s.status.priv.zEnergyMax) {
-        s.status.priv.zEnergyMax = s.zEnergy;
-        send(s, writeStatus(s.status));
-    }
-    s.changed = s.dirty = true;
-}
-
-void Server::blockChanged(const block_l& change) {
-    sendToViewers(static_cast<std::uint8_t>(change.zone), change.fldX, change.fldY, writeBlock(change));
-}
-
-void Server::sendToViewers(std::uint8_t zone, std::int32_t fldX, std::int32_t fldY, const message_t& m) {
-    for (auto& q : sessions_)
-        if (!q->closed && sees(*q, zone, fldX, fldY)) send(*q, m);
-}
-
-void Server::chooseArtifact(session_t& s, std::int32_t roleSL, std::int32_t artifactSL) {
-    const unlock_state player{s.role, s.status.priv.roleTM, s.status.priv.zEnergyMax, s.criteria.data()};
-    char why[STREAM_LINE_SZ];
-    if (checkArtifact(roleSL, artifactSL, player, why, sizeof why)) {
-        if (roleSL != s.role) s.status.priv.roleTM = ROLE_COOLDOWN_SECONDS;
-        if (roleSL != s.role || artifactSL != s.artifact) cancelUsage(s);
-        s.role = static_cast<std::uint8_t>(roleSL);
-        s.artifact = static_cast<zint_t>(artifactSL);
-        s.dirty = true;
-    } else {
-        send(s, writeStream(why));
-    }
-    // Both answers carry the state the server holds, so a client that showed the choice early
-    // falls back to what stands.
-    send(s, writeStatus(s.status));
-    send(s, writeEntity(SM_ENTITY, entityOf(s)));
-    s.changed = true;
-}
-
-void Server::returnToPort(session_t& s) {
-    priv_player_t& p = s.status.priv;
-    if (p.portTM > 0) return;
-    const bool within = s.zone == p.portZone &&
-                        portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX), insideField(s.worldY, s.fldY), p) <
-                            portRadius(p);
-    if (!within) {
-        send(s, writeStream(T_PortOutOfRange.text));
-        return;
-    }
-    // Above 0 is "running" to the client, which counts it up by its frame time from here.
-    p.portTM = PORT_START_SECONDS;
-    send(s, writeStatus(s.status));
-}
-
-void Server::stepTimers(session_t& s, float dt) {
-    priv_player_t& p = s.status.priv;
-    if (p.roleTM > 0) p.roleTM = std::max(0.0f, p.roleTM - dt);
-    const float penalty = validArtifact(s.role, s.artifact) ? artifact[s.role][s.artifact].boostPenalty : 2.0f;
-    p.boostTM = stepBoost(p.boostTM, s.speed, s.tendX(), s.tendY(), penalty, dt);
-    if (p.portTM <= 0) return;
-    const bool within = s.zone == p.portZone &&
-                        portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX), insideField(s.worldY, s.fldY), p) <
-                            portRadius(p);
-    if (!within) {  // walked out of the radius: the return is off
-        p.portTM = 0;
-        send(s, writeStatus(s.status));
-        return;
-    }
-    p.portTM += dt;
-    if (p.portTM + 1e-3f < PORT_RETURN_SECONDS) return;
-    p.portTM = 0;
-    if (!moveToPort(s)) send(s, writeStream(T_PortOutOfRange.text));
-    send(s, writeStatus(s.status));
-}
-
-bool Server::moveToPort(session_t& s) {
-    const priv_player_t& p = s.status.priv;
-    const std::int64_t portX = static_cast<std::int64_t>(p.portFldX) * FIELD_SIZE + p.portPosX;
-    const std::int64_t portY = static_cast<std::int64_t>(p.portFldY) * FIELD_SIZE + p.portPosY;
-    std::int64_t x = 0, y = 0;
-    if (!world_.nearestWalkable(p.portZone, portX, portY, PORT_LANDING_RADIUS, x, y)) return false;
-    placeAfterJump(s, p.portZone, x, y);
-    return true;
-}
-
-bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
-    if (s.closed || s.health == 0) return false;
-    if (validArtifact(s.role, s.artifact))
-        decay = absorbWithEffects(decay, artifact[s.role][s.artifact].defense, damageKind, hasEffect(s.slot, SHATTERED));
-    const std::uint32_t lost = healthLost(decay, s.decayCarried);
-    if (lost == 0) return false;
-    s.health = static_cast<std::uint16_t>(lost >= s.health ? 0 : s.health - lost);
-    s.changed = s.dirty = true;
-    if (s.health > 0) return false;
-    diePlayer(s);
-    return true;
-}
-
-void Server::diePlayer(session_t& s) {
-    priv_player_t& p = s.status.priv;
-    cancelUsage(s);
-    clearEffects(s.slot);
-    p.portTM = 0;
-    s.zEnergy /= 2;
-    s.health = static_cast<std::uint16_t>(maxPlayerHealth());
-    s.decayCarried = 0;
-    s.changed = s.dirty = true;
-    // With no room at the port he wakes where he fell; the health and the loss hold either way.
-    moveToPort(s);
-    send(s, writeStatus(s.status));
-    char line[64];
-    std::snprintf(line, sizeof line, "%s died", s.name);
-    sendToAll(writeStream(line));
+    out_.sendSegment(s, *f, request.zone, request.posX);
 }
 
 void Server::relayStream(session_t& s, const char* text) {
-    if (!s.stream.take(steady::now())) {
+    if (!s.books.stream.take(steady::now())) {
         ++counters_.rateDrops;
         return;
     }
     if (text[0] == 0) return;
     char line[STREAM_LINE_SZ];  // "name: text", cut to 59 characters
-    std::snprintf(line, sizeof line, "%s: %s", s.name, text);
-    sendToAll(writeStream(line));
+    std::snprintf(line, sizeof line, "%s: %s", s.link.name, text);
+    out_.sendToAll(writeStream(line));
     if (options_.verbose) log("stream %s", printable(line, sizeof line).c_str());
 }
 
 void Server::endSession(session_t& s, bool tellPlayer, const char* why) {
-    if (s.closed) return;
-    s.closed = true;
-    if (tellPlayer) send(s, writeClose());
-    const message_t gone = writeRemoveEntity(s.slot);
-    for (auto& q : sessions_)
-        if (!q->closed && sees(*q, s.zone, s.fldX, s.fldY)) send(*q, gone);
-    leftPlayers_[std::string(s.name)] = left_player{snapshot(s), 0};
-    byAddress_.erase(s.addrKey);
-    effects_.erase(s.slot);  // effects end with the session; the slot may go to someone else
-    if (s.slot >= 0 && s.slot < MAX_ENTITY) slotUsed_[s.slot] = false;
+    if (s.books.closed) return;
+    s.books.closed = true;
+    if (tellPlayer) out_.send(s, writeClose());
+    visibility_.bodyMoved(s, s.place(), std::nullopt, message_t{}, false);
+    leftPlayers_[std::string(s.link.name)] = left_player{storedPlayer(s), 0};
+    sessions_.forgetAddress(s);
+    effects_.forget(s.slot);  // effects end with the session; the slot may go to someone else
+    slots_.give(s.slot);
     char line[STREAM_LINE_SZ];
-    std::snprintf(line, sizeof line, "%s left", s.name);
-    sendToAll(writeStream(line));
-    log("leave \"%s\" (%s), %zu players", printable(s.name, 16).c_str(), why,
-        static_cast<std::size_t>(std::count_if(sessions_.begin(), sessions_.end(),
-                                               [](const auto& q) { return !q->closed; })));
+    std::snprintf(line, sizeof line, "%s left", s.link.name);
+    out_.sendToAll(writeStream(line));
+    log("leave \"%s\" (%s), %zu players", printable(s.link.name, 16).c_str(), why, sessions_.open());
 }
 
-void Server::sweep() {
-    sessions_.erase(std::remove_if(sessions_.begin(), sessions_.end(), [](const auto& q) { return q->closed; }),
-                    sessions_.end());
-}
+void Server::sweep() { sessions_.sweep(); }
 
 //-----------------------------------------------------------------------------
-// [SECTION] Tick
+// [SECTION] Movement
 //-----------------------------------------------------------------------------
 
 void Server::move(session_t& s, double dt) {
@@ -961,51 +440,30 @@ void Server::move(session_t& s, double dt) {
         nx = static_cast<float>(tx) / length;
         ny = static_cast<float>(ty) / length;
     }
-    std::int64_t tileX = floorTile(s.worldX), tileY = floorTile(s.worldY);
-    const std::int64_t startX = tileX, startY = tileY;
-    const float speed = entityType[PLAYER].speed * world_.friction(s.zone, tileX, tileY);
-    float movedX = 0, movedY = 0;
-    // Axis by axis, so a player slides along a wall instead of sticking to it. A player inside a
-    // wall (placed on it) may always walk out.
-    if (nx != 0) {
-        const double next = s.worldX + static_cast<double>(nx) * speed * dt;
-        const std::int64_t nextTile = floorTile(next);
-        if (nextTile == tileX || world_.walkable(s.zone, nextTile, tileY)) {
-            s.worldX = next;
-            movedX = nx;
-            tileX = nextTile;
-        }
-    }
-    if (ny != 0) {
-        const double next = s.worldY + static_cast<double>(ny) * speed * dt;
-        const std::int64_t nextTile = floorTile(next);
-        if (nextTile == tileY || world_.walkable(s.zone, tileX, nextTile)) {
-            s.worldY = next;
-            movedY = ny;
-            tileY = nextTile;
-        }
-    }
-    if (movedX != s.dirX || movedY != s.dirY || speed != s.speed) s.changed = true;
-    s.dirX = movedX;
-    s.dirY = movedY;
+    const std::int64_t startX = floorTile(s.worldX), startY = floorTile(s.worldY);
+    const float speed = entityType[PLAYER].speed * world_.friction(s.zone, startX, startY);
+    const std::uint8_t zone = s.zone;
+    const axes_step step =
+        stepAxes(s, nx, ny, speed, dt, [&](std::int64_t x, std::int64_t y) { return world_.walkable(zone, x, y); });
+    if (step.movedX != s.dirX || step.movedY != s.dirY || speed != s.speed) s.books.changed = true;
+    s.dirX = step.movedX;
+    s.dirY = step.movedY;
     s.speed = speed;
-    const bool moving = movedX != 0 || movedY != 0;
+    const bool moving = step.movedX != 0 || step.movedY != 0;
     if (moving) {
-        s.dirty = true;
+        s.books.dirty = true;
         // Refreshes are spread over the ticks by slot, so players who started together do not
         // all fall due in the same tick.
-        if (++s.ticksSinceUpdate >= REFRESH_TICKS && (tickCount_ + static_cast<std::uint64_t>(s.slot)) % REFRESH_TICKS == 0)
-            s.changed = true;
+        if (++s.books.ticksSinceUpdate >= REFRESH_TICKS &&
+            (tickCount_ + static_cast<std::uint64_t>(s.slot)) % REFRESH_TICKS == 0)
+            s.books.changed = true;
     }
-    const std::int32_t fx = fieldOf(tileX), fy = fieldOf(tileY);
-    if (fx != s.fldX || fy != s.fldY) {
-        const std::int32_t oldX = s.fldX, oldY = s.fldY;
-        s.fldX = fx;
-        s.fldY = fy;
-        fieldChanged(s, s.zone, oldX, oldY);
-        s.changed = true;
+    place_t left;
+    if (s.refile(left)) {
+        crossed(s, left);
+        s.books.changed = true;
     }
-    const zint_t wall = world_.blockAt(s.zone, tileX, tileY, 1);
+    const zint_t wall = world_.blockAt(s.zone, step.tileX, step.tileY, 1);
     const bool portal = block[1][wall].subType == ZONE_PORTAL;
     // A portal takes a player who steps onto it, not one who arrived on it and still stands there.
     if (portal && !s.onPortal && block[1][wall].sub.portal.destination != s.zone &&
@@ -1015,7 +473,7 @@ void Server::move(session_t& s, double dt) {
         s.onPortal = portal;
     // A trap fires once per step onto its tile, not for every tick spent standing there.
     // (A portal tile is no trap, and only a portal moves the player here.)
-    if ((tileX != startX || tileY != startY) && !portal) stepOnto(s, tileX, tileY);
+    if ((step.tileX != startX || step.tileY != startY) && !portal) rules_.stepOnto(s, step.tileX, step.tileY);
 }
 
 void Server::jumpZone(session_t& s, zint_t destination) {
@@ -1024,79 +482,58 @@ void Server::jumpZone(session_t& s, zint_t destination) {
         s.onPortal = true;  // nowhere to land: stay, and do not try again until the player steps off
         return;
     }
-    placeAfterJump(s, destination, x, y);
+    placePlayer(s, destination, x, y);
 }
 
-void Server::placeAfterJump(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY) {
-    const std::uint8_t oldZone = s.zone;
-    const std::int32_t oldX = s.fldX, oldY = s.fldY;
-    cancelUsage(s);  // its tile lies in the world the player just left
+void Server::placePlayer(session_t& s, zint_t zone, std::int64_t worldX, std::int64_t worldY) {
+    const place_t left = s.place();
+    rules_.cancelUsage(s);  // its tile lies in the world the player just left
     s.zone = static_cast<std::uint8_t>(zone);
     s.worldX = static_cast<double>(worldX) + 0.5;
     s.worldY = static_cast<double>(worldY) + 0.5;
     s.fldX = fieldOf(worldX);
     s.fldY = fieldOf(worldY);
     s.onPortal = block[1][world_.blockAt(s.zone, worldX, worldY, 1)].subType == ZONE_PORTAL;
-    s.dirty = true;
-    fieldChanged(s, oldZone, oldX, oldY);
+    s.books.dirty = true;
+    crossed(s, left);
     // Message 12 makes the client drop its window and fetch the nine fields around the landing.
-    send(s, writeEntity(SM_ENTITY_RELOAD, entityOf(s)));
-    s.changed = true;
+    out_.send(s, writeEntity(SM_ENTITY_RELOAD, entityOf(s)));
+    s.books.changed = true;
 }
 
-void Server::fieldChanged(session_t& s, std::uint8_t oldZone, std::int32_t oldX, std::int32_t oldY) {
-    const message_t gone = writeRemoveEntity(s.slot);
-    const message_t here = writeEntity(SM_ENTITY, entityOf(s));
-    for (auto& q : sessions_) {
-        if (q.get() == &s || q->closed) continue;
-        // What q sees of s.
-        const bool before = inWindow(q->zone, q->fldX, q->fldY, oldZone, oldX, oldY);
-        const bool after = sees(*q, s.zone, s.fldX, s.fldY);
-        if (before && !after) send(*q, gone);
-        if (!before && after) {
-            send(*q, here);
-            sendEffectsTo(*q, s.slot);
-        }
-        // What s sees of q.
-        const bool sawQ = inWindow(oldZone, oldX, oldY, q->zone, q->fldX, q->fldY);
-        const bool seesQ = sees(s, q->zone, q->fldX, q->fldY);
-        if (sawQ && !seesQ) send(s, writeRemoveEntity(q->slot));
-        if (!sawQ && seesQ) {
-            send(s, writeEntity(SM_ENTITY, entityOf(*q)));
-            sendEffectsTo(s, q->slot);
-        }
-    }
-    creaturesAfterViewerMoved(s, oldZone, oldX, oldY);
-    showProjectiles(s, false, oldZone, oldX, oldY);
+void Server::crossed(session_t& s, const place_t& left) {
+    visibility_.bodyMoved(s, left, s.place(), writeEntity(SM_ENTITY, entityOf(s)), true);
+    visibility_.windowMoved(s, left);
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Tick
+//-----------------------------------------------------------------------------
 
 void Server::tick() {
     const auto started = steady::now();
     ++tickCount_;
     const double dt = std::chrono::duration<double>(TICK_PERIOD).count();
-    for (auto& s : sessions_)
-        if (!s->closed) move(*s, dt);
-    for (auto& s : sessions_) {
-        if (s->closed) continue;
-        stepUsage(*s, static_cast<float>(dt));
-        stepTimers(*s, static_cast<float>(dt));
-    }
-    stepCreatures(dt);
-    stepProjectiles(dt);
-    stepEffects();
-    for (auto& s : sessions_) {
-        if (s->closed || !s->changed) continue;
-        broadcastEntity(*s, SM_ENTITY);
-        s->changed = false;
-        s->ticksSinceUpdate = 0;
+    for (const auto& s : sessions_)
+        if (!s->books.closed) move(*s, dt);
+    for (const auto& s : sessions_)
+        if (!s->books.closed) rules_.step(*s, static_cast<float>(dt));
+    creatures_.step(dt, tickCount_);
+    projectiles_.step(dt);
+    effects_.step();
+    for (const auto& s : sessions_) {
+        if (s->books.closed || !s->books.changed) continue;
+        out_.sendToViewers(s->place(), writeEntity(SM_ENTITY, entityOf(*s)));
+        s->books.changed = false;
+        s->books.ticksSinceUpdate = 0;
     }
     gameMillis_ += std::chrono::duration_cast<std::chrono::milliseconds>(TICK_PERIOD).count();
-    runTimers();
+    blockTimers_.step(gameMillis_);
     clockDirty_ = true;
     const std::uint8_t now = hour();
     if (now != lastHour_) {
         lastHour_ = now;
-        sendToAll(writeHour(now));
+        out_.sendToAll(writeHour(now));
     }
     if (started >= nextSecond_) {
         everySecond(started);
@@ -1104,7 +541,7 @@ void Server::tick() {
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
     sweep();
-    sweepCreatures();
+    creatures_.sweep();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
     minuteTicks_.add(lastTickMicros_);
@@ -1112,12 +549,12 @@ void Server::tick() {
 }
 
 void Server::everySecond(steady::time_point now) {
-    for (auto& s : sessions_)
-        if (!s->closed) sendTickValue(s->peer, lastTickMicros_);
-    for (auto& s : sessions_)
-        if (!s->closed && now - s->lastHeard > std::chrono::seconds(options_.idleSeconds))
+    for (const auto& s : sessions_)
+        if (!s->books.closed) out_.sendTickValue(*s, lastTickMicros_);
+    for (const auto& s : sessions_)
+        if (!s->books.closed && now - s->books.lastHeard > std::chrono::seconds(options_.idleSeconds))
             endSession(*s, true, "silent too long");
-    for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
+    handshake_.expire(now);
     handOver();  // the writer thread does the disk work; the tick goes on
     if (++secondsThisMinute_ == 60) {
         log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks", minuteTicks_.quantile(0.5),
@@ -1126,7 +563,7 @@ void Server::everySecond(steady::time_point now) {
         secondsThisMinute_ = 0;
     }
     std::unordered_set<field_key, field_key_hash> pinned;
-    for (auto& s : sessions_)
+    for (const auto& s : sessions_)
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) pinned.insert({s->zone, s->fldX + dx, s->fldY + dy});
     world_.trim(pinned, writer_.committed());
@@ -1135,6 +572,12 @@ void Server::everySecond(steady::time_point now) {
 std::uint8_t Server::hour() const noexcept {
     const std::int64_t hourMs = std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
     return static_cast<std::uint8_t>((gameMillis_ / hourMs) % 24);
+}
+
+void Server::setPoolFactor(unsigned factor) noexcept {
+    const unsigned f = std::clamp(factor, 1u, 100u);
+    creatures_.setPoolFactor(f);
+    projectiles_.setPoolFactor(f);
 }
 
 //-----------------------------------------------------------------------------
@@ -1152,25 +595,19 @@ std::uint64_t Server::handOver() {
     save_batch batch;
     if (clockDirty_) batch.clock = gameMillis_;
     world_.takeDirty(generation, batch.fields);
-    if (timersDirty_) {
-        std::vector<stored_timer> all;
-        all.reserve(timers_.size());
-        for (const auto& [key, t] : timers_) all.push_back(t);
-        batch.timers = std::move(all);
-    }
+    batch.timers = blockTimers_.takeChanged();
     // Players who left first, so a player who is back has his session's newer copy written.
     for (auto& [name, left] : leftPlayers_)
         if (left.generation == 0) {
             batch.players[name] = left.player;
             left.generation = generation;
         }
-    for (auto& s : sessions_)
-        if (!s->closed && s->dirty) {
-            batch.players[s->name] = snapshot(*s);
-            s->dirty = false;
+    for (const auto& s : sessions_)
+        if (!s->books.closed && s->books.dirty) {
+            batch.players[s->link.name] = storedPlayer(*s);
+            s->books.dirty = false;
         }
     clockDirty_ = false;
-    timersDirty_ = false;
     if (batch.empty()) return handedOver_;
     writer_.submit(std::move(batch), generation);
     handedOver_ = generation;
@@ -1185,12 +622,12 @@ bool Server::saveNow() {
 }
 
 void Server::shutdown() {
-    for (auto& s : sessions_) {
-        if (s->closed) continue;
-        send(*s, writeClose());
-        leftPlayers_[std::string(s->name)] = left_player{snapshot(*s), 0};
-        s->closed = true;
-        byAddress_.erase(s->addrKey);
+    for (const auto& s : sessions_) {
+        if (s->books.closed) continue;
+        out_.send(*s, writeClose());
+        leftPlayers_[std::string(s->link.name)] = left_player{storedPlayer(*s), 0};
+        s->books.closed = true;
+        sessions_.forgetAddress(*s);
     }
     std::size_t players = 0;
     for (const auto& [name, left] : leftPlayers_) players += left.generation == 0 ? 1 : 0;
@@ -1203,112 +640,58 @@ void Server::shutdown() {
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] Helpers
+// [SECTION] Calls between the parts of the game
 //-----------------------------------------------------------------------------
 
-truncated_entity_pk Server::entityOf(const session_t& s) const {
-    truncated_entity_pk e{};
-    std::memcpy(e.name, s.name, sizeof e.name);
-    e.name[15] = 0;
-    e.active = true;
-    e.slot = s.slot;
-    e.zone = s.zone;
-    e.fldX = s.fldX;
-    e.fldY = s.fldY;
-    e.posX = insideField(s.worldX, s.fldX);
-    e.posY = insideField(s.worldY, s.fldY);
-    e.speed = s.speed;
-    e.dirX = s.dirX;
-    e.dirY = s.dirY;
-    e.tendX = s.tendX();
-    e.tendY = s.tendY();
-    e.health = s.health;
-    e.zEnergy = s.zEnergy;
-    e.subType = PLAYER;
-    e.player.role = s.role;
-    e.player.artifact = s.artifact;
-    e.player.currentUsage = s.currentUsage;
-    e.player.useTM = s.useTM;
-    e.player.useRelX = s.useRelX;
-    e.player.useRelY = s.useRelY;
-    return e;
+bool Server::hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) {
+    return rules_.hurtPlayer(s, decay, damageKind);
 }
 
-void Server::send(const session_t& s, const message_t& m) {
-    ++counters_.messagesSent;
-    sendMessage(s.peer, s.key.data(), m);
+void Server::gainZEnergy(session_t& s, std::uint64_t amount) { rules_.gainZEnergy(s, amount); }
+
+creature_t* Server::creatureAt(eint_t slot) { return creatures_.at(slot); }
+
+void Server::forCreaturesNear(std::uint8_t zone, double worldX, double worldY, double radius,
+                              const std::function<void(creature_t&)>& visit) {
+    creatures_.forNear(zone, worldX, worldY, radius, visit);
 }
 
-void Server::sendToAll(const message_t& m) {
-    for (auto& s : sessions_)
-        if (!s->closed) send(*s, m);
+bool Server::hurtCreature(creature_t& c, std::uint64_t decay, int damageKind, session_t* attacker, float pushX,
+                          float pushY) {
+    return creatures_.hurt(c, decay, damageKind, attacker, pushX, pushY);
 }
 
-void Server::broadcastEntity(const session_t& s, std::uint8_t type) {
-    const message_t m = writeEntity(type, entityOf(s));
-    for (auto& q : sessions_)
-        if (!q->closed && sees(*q, s.zone, s.fldX, s.fldY)) send(*q, m);
+void Server::healCreature(creature_t& c, int points) { creatures_.heal(c, points); }
+
+creature_t* Server::woollySheepAt(std::uint8_t zone, std::int64_t tileX, std::int64_t tileY) {
+    return creatures_.woollySheepAt(zone, tileX, tileY);
 }
 
-bool Server::sees(const session_t& viewer, std::uint8_t zone, std::int32_t fldX, std::int32_t fldY) {
-    return inWindow(viewer.zone, viewer.fldX, viewer.fldY, zone, fldX, fldY);
+bool Server::shearSheep(session_t& s, std::int64_t tileX, std::int64_t tileY) {
+    return creatures_.shear(s, tileX, tileY);
 }
 
-stored_player Server::snapshot(const session_t& s) const {
-    stored_player p;
-    p.name = s.name;
-    p.zone = s.zone;
-    p.fldX = s.fldX;
-    p.fldY = s.fldY;
-    p.posX = insideField(s.worldX, s.fldX);
-    p.posY = insideField(s.worldY, s.fldY);
-    p.role = s.role;
-    p.artifact = s.artifact;
-    p.zEnergy = s.zEnergy;
-    p.health = s.health;
-    p.criteria = s.criteria;
-    p.status = s.status;
-    return p;
+void Server::inflictEffect(eint_t slot, int effect, float seconds) { effects_.inflict(slot, effect, seconds); }
+
+void Server::clearEffects(eint_t slot) { effects_.clear(slot); }
+
+bool Server::hasEffect(eint_t slot, int effect) const { return effects_.has(slot, effect); }
+
+void Server::sendEffectsTo(const session_t& viewer, eint_t slot) { effects_.sendTo(viewer, slot); }
+
+eint_t Server::launchProjectile(zint_t type, std::uint8_t zone, double worldX, double worldY, float dirX, float dirY,
+                                std::uint64_t decay, int pierce, int effect, float effectSeconds, eint_t shooterSlot,
+                                bool fromPlayer) {
+    return projectiles_.launch(type, zone, worldX, worldY, dirX, dirY, decay, pierce, effect, effectSeconds,
+                               shooterSlot, fromPlayer);
 }
 
-void Server::restore(session_t& s, const stored_player& p) {
-    s.zone = p.zone <= CAVERN ? p.zone : static_cast<std::uint8_t>(OVERWORLD);
-    s.fldX = p.fldX;
-    s.fldY = p.fldY;
-    const float px = std::isfinite(p.posX) ? std::clamp(p.posX, 0.0f, 127.99f) : 64.0f;
-    const float py = std::isfinite(p.posY) ? std::clamp(p.posY, 0.0f, 127.99f) : 64.0f;
-    s.worldX = static_cast<double>(p.fldX) * FIELD_SIZE + px;
-    s.worldY = static_cast<double>(p.fldY) * FIELD_SIZE + py;
-    s.role = p.role < MAX_ROLE ? p.role : static_cast<std::uint8_t>(WARRIOR);
-    s.artifact = validArtifact(s.role, p.artifact) ? p.artifact : 0;
-    s.zEnergy = p.zEnergy;
-    s.health = p.health;
-    s.criteria = p.criteria;
-    s.status = p.status;
-    s.status.priv.portTM = 0;  // a return does not outlast the session it began in
+bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
+    return rules_.setRuleBlock(zone, worldX, worldY, layer, id);
 }
 
-bool Server::spawnPoint(std::int64_t& worldX, std::int64_t& worldY) {
-    return world_.nearestWalkable(OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, SPAWN_SEARCH_RADIUS, worldX, worldY);
-}
-
-eint_t Server::takeSlot() {
-    for (int i = 0; i < MAX_ENTITY; ++i)
-        if (!slotUsed_[i]) {
-            slotUsed_[i] = true;
-            return static_cast<eint_t>(i);
-        }
-    return -1;
-}
-
-session_t* Server::findSession(const std::string& name) {
-    return const_cast<session_t*>(std::as_const(*this).findSession(name));
-}
-
-const session_t* Server::findSession(const std::string& name) const {
-    for (auto& s : sessions_)
-        if (!s->closed && name == s->name) return s.get();
-    return nullptr;
+void Server::noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
+    blockTimers_.note(zone, worldX, worldY, layer, id, gameMillis_);
 }
 
 }  // namespace zven::server

@@ -1,6 +1,6 @@
 // Writers of every server message and the two senders of the server (generic and segment
-// packets). Each writer lays out the message data with explicit little-endian writes at the
-// offsets the client's gate reads (net/wire_reader.h lists them); padding is zero. The senders
+// packets). Each writer lays out the message data with the wire writer of net/wire_writer.h at
+// the offsets the client's gate reads (net/wire_reader.h lists them); padding is zero. The senders
 // draw a fresh IV and filler from getrandom for every packet and build everything on the caller's
 // stack, so they need no lock.
 //
@@ -51,8 +51,8 @@ message_t writeStatus(const status_t& status) noexcept;
 message_t writeEvent(const event_t& event) noexcept;
 message_t writeEffect(const effect_t& effect) noexcept;
 
-// The 48-byte wire image of status_t, also the form the world store keeps.
-inline constexpr std::size_t STATUS_WIRE_SZ = 48;
+// The 48-byte wire image of status_t (STATUS_WIRE_SZ, net/wire_reader.h), also the form the
+// world store keeps.
 void statusToWire(const status_t& status, std::uint8_t out[STATUS_WIRE_SZ]) noexcept;
 bool statusFromWire(const std::uint8_t* bytes, std::size_t size, status_t& out) noexcept;
 

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "server.h"
+#include "log.h"
 
 namespace zven::server {
 
@@ -98,7 +98,7 @@ bool StoreWriter::write(const save_batch& batch) {
         if (ok) ok = store_.writePlayer(player);
     if (ok) ok = store_.commit();
     if (!ok) {
-        Server::log("save error: %s", store_.lastError().c_str());
+        log("save error: %s", store_.lastError().c_str());
         store_.rollback();
     }
     return ok;

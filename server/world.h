@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "bridge/zven_types.h"
+#include "geometry.h"
 #include "world_store.h"
 
 namespace zven::server {
 
 // Walls a player walks through: grass, flowers, small plants and things lying flat on the ground.
-// Every other wall stops movement. Keep in step with the table in server/README.md.
+// Every other wall stops movement. Keep in step with the list in server/GAME.md ("Movement").
 inline constexpr zint_t WALKABLE_WALLS[] = {
     NO_WALL,        EXPLICIT_AIR,     SHALLAND_GRASS,   ARIDIS_GRASS,         REDWOOD_WEEDS,
     FERN,           VIVO_ORCHID,      RED_POPPY,        PURPLE_POPPY,         SUBTERRIN_HERBS,
@@ -51,14 +52,6 @@ struct field_key_hash {
         return static_cast<std::size_t>(h);
     }
 };
-
-// Field and tile of a world tile coordinate (128 × field + tile, floor division).
-inline std::int32_t fieldOf(std::int64_t world) noexcept {
-    return static_cast<std::int32_t>(world >= 0 ? world / FIELD_SIZE : -((-world + FIELD_SIZE - 1) / FIELD_SIZE));
-}
-inline int tileOf(std::int64_t world) noexcept {
-    return static_cast<int>(world - static_cast<std::int64_t>(fieldOf(world)) * FIELD_SIZE);
-}
 
 class World {
 public:

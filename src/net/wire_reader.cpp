@@ -194,6 +194,14 @@ read_e readEvent(wire_in& in, server_message_t& out) {
 
 read_e readStatus(wire_in& in, server_message_t& out) {
     status_t& s = out.status;
+    readStatusLayout(in, s);
+    if (!finite(s.priv.roleTM) || !finite(s.priv.boostTM) || !finite(s.priv.portTM)) return READ_MALFORMED;
+    return READ_OK;
+}
+
+}  // namespace
+
+void readStatusLayout(wire_in& in, status_t& s) noexcept {
     s = {};
     s.priv.roleTM = in.f32(0);
     s.priv.boostTM = in.f32(4);
@@ -209,9 +217,9 @@ read_e readStatus(wire_in& in, server_message_t& out) {
     s.priv.arrows = in.u8(37);
     s.priv.isSynced = in.flag(38);
     s.strayCount = in.i32(40);
-    if (!finite(s.priv.roleTM) || !finite(s.priv.boostTM) || !finite(s.priv.portTM)) return READ_MALFORMED;
-    return READ_OK;
 }
+
+namespace {
 
 struct messageRow_t {
     serverMessage_st info;
@@ -243,7 +251,7 @@ constexpr messageRow_t messageTable[MAX_SERVER_MESSAGE] = {
     /* 20 */ {{nullptr, 0, false}, nullptr},
     /* 21 */ {{"stream line", STREAM_LINE_SZ, true}, readStream},
     /* 22 */ {{"event", sizeof(event_t), true}, readEvent},
-    /* 23 */ {{"status", sizeof(status_t), true}, readStatus},
+    /* 23 */ {{"status", STATUS_WIRE_SZ, true}, readStatus},
 };
 static_assert(sizeof messageTable / sizeof messageTable[0] == MAX_SERVER_MESSAGE);
 

@@ -131,6 +131,11 @@ enum serverMessage_e : std::uint8_t {
 };
 
 inline constexpr std::size_t STREAM_LINE_SZ = 60;
+inline constexpr std::size_t STATUS_WIRE_SZ = 48;  // the status layout above
+
+// Reads status_t from the start of `in` in the status layout: message 23 on the client, the
+// stored status in the server's store. Values are taken as they stand (floats unchecked).
+void readStatusLayout(wire_in& in, status_t& out) noexcept;
 
 // The entity state of messages 4, 6 and 12, decoded member by member.
 struct truncated_entity_pk {

@@ -1,4 +1,5 @@
-// Client message writers: explicit little-endian writes at the offsets listed in wire_writer.h.
+// The wire writer, the status layout and the client message writers; layouts in wire_writer.h and
+// wire_reader.h.
 #include "net/wire_writer.h"
 
 #include <bit>
@@ -6,79 +7,93 @@
 
 namespace zven {
 
-namespace {
+bool wire_out::fits(std::size_t offset, std::size_t width) noexcept {
+    // offset + width may overflow; compare against what is left instead.
+    if (offset <= size_ && width <= size_ - offset) return true;
+    failed_ = true;
+    return false;
+}
 
-// Writes into a zeroed message; dataSZ is the fixed size of the layout, set up front.
-class wire_out {
-public:
-    wire_out(std::uint8_t type, std::uint8_t dataSZ) noexcept : message_{} {
-        message_.type = type;
-        message_.dataSZ = dataSZ;
-    }
+void wire_out::put(std::size_t offset, std::uint64_t value, std::size_t width) noexcept {
+    if (!fits(offset, width)) return;
+    for (std::size_t i = 0; i < width; ++i) bytes_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
-    void u8(std::size_t offset, std::uint8_t value) noexcept { put(offset, value, 1); }
-    void u16(std::size_t offset, std::uint16_t value) noexcept { put(offset, value, 2); }
-    void u32(std::size_t offset, std::uint32_t value) noexcept { put(offset, value, 4); }
-    void i32(std::size_t offset, std::int32_t value) noexcept { put(offset, static_cast<std::uint32_t>(value), 4); }
-    void f32(std::size_t offset, float value) noexcept { put(offset, std::bit_cast<std::uint32_t>(value), 4); }
-    void bytes(std::size_t offset, const void* from, std::size_t size) noexcept {
-        if (offset <= message_.dataSZ && size <= message_.dataSZ - offset) std::memcpy(message_.data + offset, from, size);
-    }
+void wire_out::f32(std::size_t offset, float value) noexcept { put(offset, std::bit_cast<std::uint32_t>(value), 4); }
 
-    const client_message_t& message() const noexcept { return message_; }
+void wire_out::bytes(std::size_t offset, const void* from, std::size_t size) noexcept {
+    if (fits(offset, size) && size > 0) std::memcpy(bytes_ + offset, from, size);
+}
 
-private:
-    // Writes stay inside the layout's size; a write past it is a bug of this file and is skipped.
-    void put(std::size_t offset, std::uint64_t value, std::size_t width) noexcept {
-        if (offset > message_.dataSZ || width > message_.dataSZ - offset) return;
-        for (std::size_t i = 0; i < width; ++i) message_.data[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+client_message_t emptyMessage(std::uint8_t type, std::size_t dataSZ) noexcept {
+    client_message_t message{};
+    message.type = type;
+    message.dataSZ = static_cast<std::uint8_t>(dataSZ <= MAX_MESSAGE_DATA_SZ ? dataSZ : 0);
+    return message;
+}
 
-    client_message_t message_;
-};
+void writeStatusLayout(wire_out& out, const status_t& s) noexcept {
+    out.f32(0, s.priv.roleTM);
+    out.f32(4, s.priv.boostTM);
+    out.u64(8, s.priv.zEnergyMax);
+    out.u16(16, s.priv.portStone);
+    out.u8(18, s.priv.portZone);
+    out.i32(20, s.priv.portFldX);
+    out.i32(24, s.priv.portFldY);
+    out.u8(28, s.priv.portPosX);
+    out.u8(29, s.priv.portPosY);
+    out.f32(32, s.priv.portTM);
+    out.u8(36, s.priv.enemyKills);
+    out.u8(37, s.priv.arrows);
+    out.u8(38, s.priv.isSynced ? 1 : 0);
+    out.i32(40, s.strayCount);
+}
 
-}  // namespace
-
-client_message_t writeLeave() noexcept { return wire_out(CM_LEAVE, 0).message(); }
+client_message_t writeLeave() noexcept { return emptyMessage(CM_LEAVE, 0); }
 
 client_message_t writeMove(std::int32_t direction) noexcept {
-    wire_out out(CM_MOVE, 4);
+    client_message_t m = emptyMessage(CM_MOVE, 4);
+    wire_out out(m);
     out.i32(0, direction);
-    return out.message();
+    return m;
 }
 
 client_message_t writeFieldRequest(const segment_t& segment) noexcept {
-    wire_out out(CM_FIELD_REQUEST, sizeof(segment_t));
+    client_message_t m = emptyMessage(CM_FIELD_REQUEST, sizeof(segment_t));
+    wire_out out(m);
     out.u16(0, segment.zone);
     out.i32(4, segment.fldX);
     out.i32(8, segment.fldY);
     out.u8(12, segment.posX);
-    return out.message();
+    return m;
 }
 
 client_message_t writeChooseArtifact(std::int32_t role, std::int32_t artifact) noexcept {
-    wire_out out(CM_CHOOSE_ARTIFACT, 8);
+    client_message_t m = emptyMessage(CM_CHOOSE_ARTIFACT, 8);
+    wire_out out(m);
     out.i32(0, role);
     out.i32(4, artifact);
-    return out.message();
+    return m;
 }
 
 client_message_t writeUsage(const usage_t& usage) noexcept {
-    wire_out out(CM_USAGE, sizeof(usage_t));
+    client_message_t m = emptyMessage(CM_USAGE, sizeof(usage_t));
+    wire_out out(m);
     out.i32(0, usage.usage);
     out.f32(4, usage.useRelX);
     out.f32(8, usage.useRelY);
-    return out.message();
+    return m;
 }
 
-client_message_t writeMenuOpened() noexcept { return wire_out(CM_MENU_OPENED, 0).message(); }
+client_message_t writeMenuOpened() noexcept { return emptyMessage(CM_MENU_OPENED, 0); }
 
-client_message_t writeReturnToPort() noexcept { return wire_out(CM_RETURN_TO_PORT, 0).message(); }
+client_message_t writeReturnToPort() noexcept { return emptyMessage(CM_RETURN_TO_PORT, 0); }
 
 client_message_t writeStreamLine(const char* text) noexcept {
-    wire_out out(CM_STREAM, CLIENT_STREAM_SZ);
+    client_message_t m = emptyMessage(CM_STREAM, CLIENT_STREAM_SZ);
+    wire_out out(m);
     if (text != nullptr) out.bytes(0, text, strnlen(text, CLIENT_STREAM_SZ - 1));
-    return out.message();
+    return m;
 }
 
 }  // namespace zven

@@ -1,6 +1,8 @@
 // Every client message writer against its byte layout, written out by hand.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "support/net_test_util.h"
@@ -57,6 +59,43 @@ TEST(ClientMessage, StreamLineIsSixtyBytesZeroFilled) {
     EXPECT_EQ(bytesOf(m), truncated);
 
     EXPECT_EQ(bytesOf(writeStreamLine(nullptr)), Bytes(60, 0));
+}
+
+// The one writer both sides use: a write that does not fit its buffer is skipped whole and marks
+// the view failed; bytes beyond the buffer are never touched, offsets near the top of the range
+// included.
+TEST(WireOut, WritesThatDoNotFitAreSkippedWhole) {
+    struct Case {
+        const char* name;
+        void (*write)(wire_out&);
+        bool fits;
+    };
+    const Case cases[] = {
+        {"u8 at the last byte", [](wire_out& o) { o.u8(7, 0xab); }, true},
+        {"u8 past the end", [](wire_out& o) { o.u8(8, 0xab); }, false},
+        {"u32 ending at the end", [](wire_out& o) { o.u32(4, 0xdeadbeef); }, true},
+        {"u32 one byte over", [](wire_out& o) { o.u32(5, 0xdeadbeef); }, false},
+        {"u64 filling it", [](wire_out& o) { o.u64(0, ~0ull); }, true},
+        {"u64 one byte over", [](wire_out& o) { o.u64(1, ~0ull); }, false},
+        {"f32 over", [](wire_out& o) { o.f32(6, 1.5f); }, false},
+        {"no bytes at the end", [](wire_out& o) { o.bytes(8, "x", 0); }, true},
+        {"bytes over", [](wire_out& o) { o.bytes(7, "xy", 2); }, false},
+        {"an offset that would wrap", [](wire_out& o) { o.u16(SIZE_MAX, 1); }, false},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t buffer[12];
+        std::memset(buffer, 0x5a, sizeof buffer);
+        wire_out out(buffer, 8);
+        c.write(out);
+        EXPECT_EQ(out.failed(), !c.fits) << c.name;
+        for (std::size_t i = 8; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 0x5a) << c.name << ": byte " << i;
+        if (c.fits) continue;
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(buffer[i], 0x5a) << c.name << ": a partial write at " << i;
+    }
+    // A layout that asks for more data than a generic payload holds gets none at all.
+    const client_message_t huge = emptyMessage(CM_STREAM, MAX_MESSAGE_DATA_SZ + 1);
+    EXPECT_EQ(huge.dataSZ, 0);
+    EXPECT_EQ(emptyMessage(CM_STREAM, MAX_MESSAGE_DATA_SZ).dataSZ, MAX_MESSAGE_DATA_SZ);
 }
 
 }  // namespace

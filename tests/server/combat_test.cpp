@@ -253,7 +253,7 @@ struct Arena : Table {
     explicit Arena(int index) : Table(69, index) {}
     void begin(const std::function<void(server::stored_player&)>& prepare = [](server::stored_player&) {}) {
         start([&](server::stored_player& p) {
-            h.server().setSpawning(false);
+            h.server().creatures().setSpawning(false);
             prepare(p);
         });
     }
@@ -278,7 +278,7 @@ void clearColumn(Harness& h, std::int64_t x, std::int64_t fromY, std::int64_t to
 int ticksUntilEnded(Harness& h, eint_t slot, int limit) {
     for (int i = 1; i <= limit; ++i) {
         h.ticks(1);
-        if (h.server().projectileAt(slot) == nullptr) return i;
+        if (h.server().projectiles().at(slot) == nullptr) return i;
     }
     return limit + 1;
 }
@@ -336,7 +336,7 @@ TEST(CombatGame, CreatureShotsHitPlayersInLine) {
         EXPECT_EQ(ticksUntilEnded(t.h, slot, 200), c.endTick);
         EXPECT_EQ(t.h.server().findSession("alice")->health, c.aliceHealth);
         EXPECT_EQ(t.h.server().findSession("bob")->health, c.bobHealth);
-        EXPECT_EQ(t.h.server().projectileCount(), 0u);
+        EXPECT_EQ(t.h.server().projectiles().count(), 0u);
         // The effect lands on those hit (it acts only after a second, so the health is the blow's).
         const bool burns = c.effect != NO_EFFECT && c.seconds > 0;
         EXPECT_EQ(t.srv().hasEffect(t.alice().slot, BURNING), burns && c.aliceHealth < 5);
@@ -409,7 +409,7 @@ TEST(CombatGame, ProjectileEntersAndLeavesWindows) {
     const Seen joined = watch(d, slot);
     ASSERT_EQ(joined.updates, 1);
     EXPECT_EQ(joined.last->fldX, 0);
-    EXPECT_NEAR(joined.last->posX, t.h.server().projectileAt(slot)->worldX, 1e-3);
+    EXPECT_NEAR(joined.last->posX, t.h.server().projectiles().at(slot)->worldX, 1e-3);
     // Field 1 starts 129.5 tiles from the start: after 2 s at 16 tiles a second it is at 30.5,
     // still in field 0, and dissipates there, seen by both.
     const int lifetime = static_cast<int>(std::lround(entityType[FLAME].despawnTM * 50));
@@ -433,12 +433,12 @@ TEST(CombatGame, PoolLimitAndBadLaunches) {
         slots.insert(slot);
     }
     EXPECT_EQ(slots.size(), static_cast<std::size_t>(limit)) << "each its own slot";
-    EXPECT_EQ(server.projectileCount(), static_cast<std::size_t>(limit));
+    EXPECT_EQ(server.projectiles().count(), static_cast<std::size_t>(limit));
     EXPECT_EQ(server.launchProjectile(KOBATINE_STAR, CAVERN, 0.5, 0.5, 1, 0, 0, 1, NO_EFFECT, 0, -1, true), -1)
         << "the pool is full";
     // After their lifetime every one of them has ended, by a wall or by dissipation.
     t.h.ticks(static_cast<int>(std::lround(entityType[FLAME].despawnTM * 50)));
-    EXPECT_EQ(server.projectileCount(), 0u);
+    EXPECT_EQ(server.projectiles().count(), 0u);
     EXPECT_GE(server.launchProjectile(KOBATINE_STAR, CAVERN, 0.5, 0.5, 1, 0, 0, 1, NO_EFFECT, 0, -1, true), 0);
     // With the pools raised beyond the slot table (as a load run may), the slots are the bound:
     // every one but the two players' is taken, then launches fail.
@@ -447,7 +447,7 @@ TEST(CombatGame, PoolLimitAndBadLaunches) {
     while (launched < MAX_ENTITY &&
            server.launchProjectile(FLAME, CAVERN, 0.5, 0.5, 1, 0, 0, 1, NO_EFFECT, 0, -1, true) >= 0)
         ++launched;
-    EXPECT_EQ(server.projectileCount(), static_cast<std::size_t>(MAX_ENTITY - 2));
+    EXPECT_EQ(server.projectiles().count(), static_cast<std::size_t>(MAX_ENTITY - 2));
 
     struct Bad {
         const char* what;
@@ -508,16 +508,16 @@ TEST(CombatGame, PlayersShoot) {
         t.a.send(writeUsage(usage_t{NO_USAGE, c.relX, c.relY}));
         t.h.pump();
         t.h.ticks(useTicks - 1);
-        EXPECT_EQ(t.h.server().projectileCount(), 0u) << "not before the use ends";
+        EXPECT_EQ(t.h.server().projectiles().count(), 0u) << "not before the use ends";
         t.h.ticks(1);
-        EXPECT_EQ(t.h.server().projectileCount(), c.projectile == NULL_ENTITY ? 0u : 1u);
+        EXPECT_EQ(t.h.server().projectiles().count(), c.projectile == NULL_ENTITY ? 0u : 1u);
         const auto shot = firstOfType(t.b, c.projectile);
         if (c.projectile != NULL_ENTITY) {
             ASSERT_TRUE(shot.has_value()) << "bob sees the shot";
             EXPECT_NEAR(shot->dirX, c.dirX, 1e-6);
             EXPECT_NEAR(shot->dirY, c.dirY, 1e-6);
             EXPECT_FLOAT_EQ(shot->speed, entityType[c.projectile].speed);
-            const server::projectile_t* p = t.h.server().projectileAt(shot->slot);
+            const server::projectile_t* p = t.h.server().projectiles().at(shot->slot);
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(p->shooter, t.alice().slot);
             EXPECT_TRUE(p->fromPlayer);
@@ -528,7 +528,7 @@ TEST(CombatGame, PlayersShoot) {
         EXPECT_EQ(alice.status.priv.arrows, c.arrowsAfter);
         // One tap, one shot: it flies out its life and nothing follows.
         t.h.ticks(150);
-        EXPECT_EQ(t.h.server().projectileCount(), 0u);
+        EXPECT_EQ(t.h.server().projectiles().count(), 0u);
         EXPECT_EQ(t.h.server().findSession("bob")->health, 5);
     }
 }
@@ -584,7 +584,7 @@ TEST(CombatGame, SwordsCutCreatures) {
             p.role = WARRIOR;
             p.artifact = c.sword;
         });
-        const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + c.dx, ALICE_Y);
+        const eint_t slot = t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + c.dx, ALICE_Y);
         ASSERT_GE(slot, 0);
         t.a.drain(50);
         t.b.drain(50);
@@ -661,7 +661,7 @@ TEST(CombatGame, PlayerShotsHitCreatures) {
         if (c.wall) t.srv().world().setBlock(OVERWORLD, SPAWN_WORLD_X + 2, SPAWN_WORLD_Y, 1, LIMESTONE_WALL);
         std::vector<eint_t> slots;
         for (const Placed& p : c.placed) {
-            slots.push_back(t.srv().spawnCreature(p.type, OVERWORLD, ALICE_X + p.dx, ALICE_Y));
+            slots.push_back(t.srv().creatures().spawn(p.type, OVERWORLD, ALICE_X + p.dx, ALICE_Y));
             ASSERT_GE(slots.back(), 0);
         }
         const eint_t shot = t.srv().launchProjectile(c.projectile, OVERWORLD, ALICE_X, ALICE_Y, 1, 0, c.decay,

@@ -64,7 +64,7 @@ struct Quiet : Table {
     explicit Quiet(int index) : Table(BASE, index) {}
     void begin(const std::function<void(server::stored_player&)>& prepare = [](server::stored_player&) {}) {
         start([&](server::stored_player& p) {
-            h.server().setSpawning(false);
+            h.server().creatures().setSpawning(false);
             prepare(p);
         });
     }
@@ -195,13 +195,13 @@ TEST(Creatures, ViewersGetThemAndJoinersToo) {
     t.begin();
     if (HasFatalFailure()) return;
     // One snail beside the players, one in a field two fields east: outside both windows.
-    const eint_t near = t.srv().spawnCreature(SHALLAND_SNAIL, OVERWORLD, ALICE_X + 3, ALICE_Y);
-    const eint_t far = t.srv().spawnCreature(SHALLAND_SNAIL, OVERWORLD, ALICE_X + 300, ALICE_Y);
+    const eint_t near = t.srv().creatures().spawn(SHALLAND_SNAIL, OVERWORLD, ALICE_X + 3, ALICE_Y);
+    const eint_t far = t.srv().creatures().spawn(SHALLAND_SNAIL, OVERWORLD, ALICE_X + 300, ALICE_Y);
     ASSERT_GE(near, 0);
     ASSERT_GE(far, 0);
     EXPECT_NE(near, far);
     EXPECT_NE(near, t.a.self().slot) << "creatures take slots from the shared table";
-    EXPECT_EQ(t.srv().creatureCount(), 2u);
+    EXPECT_EQ(t.srv().creatures().count(), 2u);
     for (BotClient* bot : {&t.a, &t.b}) {
         const Seen seen = see(*bot);
         ASSERT_EQ(seen.entities.count(near), 1u);
@@ -230,8 +230,8 @@ TEST(Creatures, ViewerCrossingAFieldSeesThemComeAndGo) {
     t.begin();
     if (HasFatalFailure()) return;
     // alice's window is fields −2…0; a snail in field −3 is out of it, one in field −2 in it.
-    const eint_t west = t.srv().spawnCreature(SHALLAND_SNAIL, OVERWORLD, -3 * 128 + 100.5, ALICE_Y);
-    const eint_t east = t.srv().spawnCreature(SHALLAND_SNAIL, OVERWORLD, -2 * 128 + 100.5, ALICE_Y);
+    const eint_t west = t.srv().creatures().spawn(SHALLAND_SNAIL, OVERWORLD, -3 * 128 + 100.5, ALICE_Y);
+    const eint_t east = t.srv().creatures().spawn(SHALLAND_SNAIL, OVERWORLD, -2 * 128 + 100.5, ALICE_Y);
     // Keep them put: a snail that wanders might cross a field line itself.
     for (eint_t slot : {west, east}) t.srv().creatureAt(slot)->despawnTicks = -1;
     t.a.drain(100);
@@ -290,10 +290,10 @@ TEST(Creatures, HurtAndKilled) {
         Quiet t(++index);
         t.begin();
         if (HasFatalFailure()) return;
-        const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + 3, ALICE_Y);
+        const eint_t slot = t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + 3, ALICE_Y);
         ASSERT_GE(slot, 0);
         const entityPool_t* pool = server::creaturePool(c.type);
-        ASSERT_EQ(t.srv().poolCount(pool), 1);
+        ASSERT_EQ(t.srv().creatures().poolCount(pool), 1);
         t.a.drain(100);
         t.b.drain(100);
         server::session_t* alice = t.srv().findSession("alice");
@@ -303,7 +303,7 @@ TEST(Creatures, HurtAndKilled) {
         EXPECT_EQ(t.srv().hurtCreature(*creature, c.decay, c.kind, c.byAlice ? alice : nullptr, 0, 0), c.died);
         t.h.ticks(1);
         EXPECT_EQ(t.srv().creatureAt(slot) == nullptr, c.died);
-        EXPECT_EQ(t.srv().poolCount(pool), c.died ? 0 : 1) << "a death gives the pool its room back";
+        EXPECT_EQ(t.srv().creatures().poolCount(pool), c.died ? 0 : 1) << "a death gives the pool its room back";
         EXPECT_EQ(alice->zEnergy - zEnergyBefore, c.zEnergyGained);
         if (c.criterionSL >= 0) {
             EXPECT_EQ(alice->criteria[c.criterionSL], 1u);
@@ -357,7 +357,7 @@ TEST(Creatures, Knockback) {
         const double x = ALICE_X + 2, y = ALICE_Y;
         if (c.wallEast) t.h.server().world().setBlock(OVERWORLD, SPAWN_WORLD_X + 4, SPAWN_WORLD_Y, 1, SHALLAND_WALL);
         t.h.ticks(1);  // the windows are known from the first tick on
-        const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, x, y);
+        const eint_t slot = t.srv().creatures().spawn(c.type, OVERWORLD, x, y);
         server::creature_t* creature = t.srv().creatureAt(slot);
         ASSERT_NE(creature, nullptr);
         creature->headX = creature->headY = 0;
@@ -396,18 +396,18 @@ TEST(Creatures, PoolLimitsHoldForPlacedCreatures) {
         t.srv().setPoolFactor(c.factor);
         std::vector<eint_t> slots;
         for (int i = 0; i < c.limit + 5; ++i) {
-            const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + 5, ALICE_Y + (i % 5));
+            const eint_t slot = t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + 5, ALICE_Y + (i % 5));
             if (slot >= 0) slots.push_back(slot);
         }
         EXPECT_EQ(static_cast<int>(slots.size()), c.limit);
-        EXPECT_EQ(t.srv().poolCount(server::creaturePool(c.type)), c.limit);
+        EXPECT_EQ(t.srv().creatures().poolCount(server::creaturePool(c.type)), c.limit);
         // A death frees one place, which the next spawn takes; then the pool is full again.
         server::creature_t* first = t.srv().creatureAt(slots.front());
         ASSERT_NE(first, nullptr);
         EXPECT_TRUE(t.srv().hurtCreature(*first, UINT64_MAX / 2, ATTACK_DAMAGE, nullptr, 0, 0));
         t.h.ticks(1);
-        EXPECT_GE(t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + 5, ALICE_Y), 0);
-        EXPECT_EQ(t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + 5, ALICE_Y), -1);
+        EXPECT_GE(t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + 5, ALICE_Y), 0);
+        EXPECT_EQ(t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + 5, ALICE_Y), -1);
     }
 }
 
@@ -437,12 +437,12 @@ TEST(Creatures, SpawningNearManyPlayersKeepsEveryPool) {
             h.server().tick();
             std::size_t counted = 0;
             for (const entityPool_t* pool : pools) {
-                const std::uint16_t count = h.server().poolCount(pool);
+                const std::uint16_t count = h.server().creatures().poolCount(pool);
                 ASSERT_LE(count, pool->limit);
                 counted += count;
                 fullest[pool] = std::max(fullest[pool], count);
             }
-            ASSERT_EQ(counted, h.server().creatureCount()) << "every creature counts against one pool";
+            ASSERT_EQ(counted, h.server().creatures().count()) << "every creature counts against one pool";
         }
         // Every creature stands where its kind lives (they move, so checked by its zone only)
         // and no slot is shared.
@@ -501,7 +501,7 @@ TEST(Creatures, HostileAttacks) {
         t.begin([&](server::stored_player& p) { p.artifact = c.artifact; });
         if (HasFatalFailure()) return;
         paint(t.h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 24, SHALLAND_FLATGRASS, NO_WALL);
-        t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + c.distance, ALICE_Y);
+        t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + c.distance, ALICE_Y);
         t.a.drain(100);
         t.b.drain(100);
         t.h.ticks(c.ticks);
@@ -553,12 +553,13 @@ TEST(Creatures, ShootersShootAtPlayers) {
         t.begin();
         if (HasFatalFailure()) return;
         paint(t.h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 24, SHALLAND_FLATGRASS, NO_WALL);
-        const eint_t shooter = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + c.distance, ALICE_Y);
+        const eint_t shooter = t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + c.distance, ALICE_Y);
         ASSERT_GE(shooter, 0);
         t.h.ticks(1);
         std::vector<const server::projectile_t*> flying;
         for (int slot = 0; slot < MAX_ENTITY; ++slot)
-            if (const server::projectile_t* p = t.srv().projectileAt(static_cast<eint_t>(slot))) flying.push_back(p);
+            if (const server::projectile_t* p = t.srv().projectiles().at(static_cast<eint_t>(slot)))
+                flying.push_back(p);
         if (c.projectile == NULL_ENTITY) {
             EXPECT_TRUE(flying.empty());
         } else {
@@ -603,7 +604,7 @@ TEST(Creatures, WanderingWallsAndSpeed) {
             paint(t.h, OVERWORLD, px, py, 1, SHALLAND_FLATGRASS, SHALLAND_WALL);
             t.h.server().world().setBlock(OVERWORLD, px, py, 1, NO_WALL);
         }
-        const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, px + 0.5, py + 0.5);
+        const eint_t slot = t.srv().creatures().spawn(c.type, OVERWORLD, px + 0.5, py + 0.5);
         ASSERT_GE(slot, 0);
         const float speed = entityType[c.type].speed;
         bool left = false;
@@ -654,13 +655,13 @@ TEST(Creatures, DespawnAndOutOfSight) {
         if (HasFatalFailure()) return;
         paint(t.h, OVERWORLD, SPAWN_WORLD_X + 5, SPAWN_WORLD_Y, 3, SHALLAND_FLATGRASS, SHALLAND_WALL);
         t.h.server().world().setBlock(OVERWORLD, SPAWN_WORLD_X + 5, SPAWN_WORLD_Y, 1, NO_WALL);
-        const eint_t slot = t.srv().spawnCreature(c.type, OVERWORLD, ALICE_X + c.east, ALICE_Y);
+        const eint_t slot = t.srv().creatures().spawn(c.type, OVERWORLD, ALICE_X + c.east, ALICE_Y);
         ASSERT_GE(slot, 0);
         const double x = t.srv().creatureAt(slot)->worldX;
         t.a.drain(100);
         t.h.ticks(c.ticks);
         EXPECT_EQ(t.srv().creatureAt(slot) == nullptr, c.gone);
-        EXPECT_EQ(t.srv().poolCount(server::creaturePool(c.type)), c.gone ? 0 : 1);
+        EXPECT_EQ(t.srv().creatures().poolCount(server::creaturePool(c.type)), c.gone ? 0 : 1);
         if (!c.gone && c.east > 128) {
             EXPECT_EQ(t.srv().creatureAt(slot)->worldX, x) << "unseen, it stands";
         }
@@ -675,12 +676,12 @@ TEST(Creatures, StraysFollowTheirBoss) {
     if (HasFatalFailure()) return;
     paint(t.h, OVERWORLD, SPAWN_WORLD_X, SPAWN_WORLD_Y, 30, SHALLAND_FLATGRASS, NO_WALL);
     t.h.ticks(1);
-    const eint_t boss = t.srv().spawnCreature(VOENIX, OVERWORLD, ALICE_X + 20, ALICE_Y + 10);
+    const eint_t boss = t.srv().creatures().spawn(VOENIX, OVERWORLD, ALICE_X + 20, ALICE_Y + 10);
     ASSERT_GE(boss, 0);
     // Spawn rounds bring strays to a Voenix that someone sees, bound to it.
-    t.srv().setSpawning(true);
+    t.srv().creatures().setSpawning(true);
     t.h.ticks(3 * 50);
-    t.srv().setSpawning(false);
+    t.srv().creatures().setSpawning(false);
     std::vector<eint_t> strays;
     for (int slot = 0; slot < MAX_ENTITY; ++slot) {
         const server::creature_t* c = t.srv().creatureAt(static_cast<eint_t>(slot));
@@ -720,7 +721,7 @@ TEST(Creatures, ShearingAndWool) {
     t.begin();
     if (HasFatalFailure()) return;
     t.h.ticks(1);
-    const eint_t slot = t.srv().spawnCreature(SHEEP, OVERWORLD, ALICE_X + 2, ALICE_Y);
+    const eint_t slot = t.srv().creatures().spawn(SHEEP, OVERWORLD, ALICE_X + 2, ALICE_Y);
     server::creature_t* sheep = t.srv().creatureAt(slot);
     ASSERT_NE(sheep, nullptr);
     sheep->wanderTicks = 100000;  // it stands for the shearing
@@ -777,8 +778,8 @@ TEST(Creatures, WispsAreCollected) {
     t.begin();
     if (HasFatalFailure()) return;
     t.h.ticks(1);
-    const eint_t near = t.srv().spawnCreature(WISP_COLLECTIBLE, OVERWORLD, ALICE_X + 0.5, ALICE_Y);
-    const eint_t far = t.srv().spawnCreature(WISP_COLLECTIBLE, OVERWORLD, ALICE_X + 3, ALICE_Y + 3);
+    const eint_t near = t.srv().creatures().spawn(WISP_COLLECTIBLE, OVERWORLD, ALICE_X + 0.5, ALICE_Y);
+    const eint_t far = t.srv().creatures().spawn(WISP_COLLECTIBLE, OVERWORLD, ALICE_X + 3, ALICE_Y + 3);
     t.a.drain(100);
     t.h.ticks(1);
     EXPECT_EQ(t.srv().creatureAt(near), nullptr);

@@ -518,10 +518,10 @@ TEST(EffectsGame, CreaturesUnderEffects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Table t(BASE, ++index);
-        t.start([&](zven::server::stored_player&) { t.h.server().setSpawning(false); });
+        t.start([&](zven::server::stored_player&) { t.h.server().creatures().setSpawning(false); });
         if (HasFatalFailure()) return;
         auto& server = t.h.server();
-        const eint_t slot = server.spawnCreature(c.type, OVERWORLD, SPAWN_WORLD_X + 3.5, SPAWN_WORLD_Y + 0.5);
+        const eint_t slot = server.creatures().spawn(c.type, OVERWORLD, SPAWN_WORLD_X + 3.5, SPAWN_WORLD_Y + 0.5);
         ASSERT_GE(slot, 0);
         if (c.hurtFirst > 0) server.hurtCreature(*server.creatureAt(slot), c.hurtFirst, ATTACK_DAMAGE, nullptr, 0, 0);
         if (c.shatteredToo) server.inflictEffect(slot, SHATTERED, 30);

@@ -23,6 +23,11 @@ struct HandshakeCase {
     std::size_t sessions;  // sessions on the server afterwards
 };
 
+// The challenge life of the expiry case.
+constexpr int EXPIRY_MS = 100;
+// How long a step waits where nothing is to come (the server has answered within its pump).
+constexpr int SILENCE_MS = 300;
+
 TEST(Handshake, Table) {
     const HandshakeCase cases[] = {
         {"success", {{"alice.zid", 1}}, "alice", 1, PLAIN, zven::bot::LOGIN_OK, 1},
@@ -42,6 +47,9 @@ TEST(Handshake, Table) {
         const std::string net = "127.0.20." + std::to_string(index);
         Harness h(net);
         for (auto& [file, key] : c.files) registerKey(h.identities(), file, keyOf(key));
+        // Challenges live as long as in play (5 s), so a busy machine never lets one expire
+        // between the steps of a login; the expiry case gets one that expires at once.
+        if (c.twist == AFTER_EXPIRY) h.options().challengeMs = EXPIRY_MS;
         h.make();
         BotClient bot("127.0.20." + std::to_string(100 + index));
         h.aim(bot);
@@ -54,16 +62,16 @@ TEST(Handshake, Table) {
         login_e result;
         ASSERT_TRUE(bot.sendRequest(c.name));
         h.pump();
-        auto challenge = bot.receiveRaw(300);
+        auto challenge = bot.receiveRaw(c.expected == zven::bot::LOGIN_NO_CHALLENGE ? SILENCE_MS : LOGIN_WAIT_MS);
         if (!challenge) {
             result = zven::bot::LOGIN_NO_CHALLENGE;
         } else {
             EXPECT_EQ(challenge->size(), 128u);  // never larger than the request
-            if (c.twist == AFTER_EXPIRY) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            if (c.twist == AFTER_EXPIRY) std::this_thread::sleep_for(std::chrono::milliseconds(3 * EXPIRY_MS));
             BotClient* responder = c.twist == FROM_OTHER_ADDRESS ? &first : &bot;
             ASSERT_TRUE(responder->sendResponse(*challenge, keyOf(c.key).data()));
             h.pump();
-            auto reply = responder->receiveRaw(300);
+            auto reply = responder->receiveRaw(c.expected == zven::bot::LOGIN_OK ? LOGIN_WAIT_MS : SILENCE_MS);
             zven::truncated_entity_pk self{};
             if (!reply) {
                 result = zven::bot::LOGIN_NO_REPLY;
@@ -84,23 +92,23 @@ TEST(Handshake, Table) {
             ASSERT_TRUE(challenge.has_value());
             ASSERT_TRUE(bot.sendResponse(*challenge, keyOf(c.key).data()));
             h.pump();
-            auto reply = bot.receiveRaw(300);
+            auto reply = bot.receiveRaw(LOGIN_WAIT_MS);
             ASSERT_TRUE(reply.has_value());
             EXPECT_EQ(h.server().sessionCount(), 1u);
         }
         if (c.twist == SECOND_LOGIN) {
-            auto closed = first.waitFor(zven::SM_CLOSE, 500);
+            auto closed = first.waitFor(zven::SM_CLOSE, LOGIN_WAIT_MS);
             EXPECT_TRUE(closed.has_value()) << "the older session is told it is over";
             ASSERT_NE(h.server().findSession(c.name), nullptr);
         }
         if (result == zven::bot::LOGIN_OK) {
             // After the type-6 reply: seed, hour, status, then the join line.
-            auto seed = bot.waitFor(zven::SM_SEED, 500);
+            auto seed = bot.waitFor(zven::SM_SEED, LOGIN_WAIT_MS);
             ASSERT_TRUE(seed.has_value());
             EXPECT_EQ(seed->seed, 1234);
-            EXPECT_TRUE(bot.waitFor(zven::SM_HOUR, 500).has_value());
-            EXPECT_TRUE(bot.waitFor(zven::SM_STATUS, 500).has_value());
-            auto joined = bot.waitFor(zven::SM_STREAM, 500);
+            EXPECT_TRUE(bot.waitFor(zven::SM_HOUR, LOGIN_WAIT_MS).has_value());
+            EXPECT_TRUE(bot.waitFor(zven::SM_STATUS, LOGIN_WAIT_MS).has_value());
+            auto joined = bot.waitFor(zven::SM_STREAM, LOGIN_WAIT_MS);
             ASSERT_TRUE(joined.has_value());
             EXPECT_EQ(std::string(joined->stream), std::string(c.name) + " joined");
         }
@@ -137,7 +145,7 @@ TEST(Handshake, OnePendingChallengePerAddress) {
     h.aim(bot);
     ASSERT_TRUE(bot.sendRequest("alice"));
     h.pump();
-    auto older = bot.receiveRaw(300);
+    auto older = bot.receiveRaw(LOGIN_WAIT_MS);
     ASSERT_TRUE(older.has_value());
     // A second request is taken as the answer to the first challenge: it fails, and the table
     // never holds more than one entry for the address.
@@ -187,11 +195,11 @@ TEST(Handshake, LoggingInAgainFromTheSameAddressGetsTheReplyFirst) {
     // not a goodbye meant for the session it replaces.
     ASSERT_TRUE(bot.sendRequest("alice"));
     h.pump();
-    auto challenge = bot.receiveRaw(300);
+    auto challenge = bot.receiveRaw(LOGIN_WAIT_MS);
     ASSERT_TRUE(challenge.has_value());
     ASSERT_TRUE(bot.sendResponse(*challenge, keyOf(1).data()));
     h.pump();
-    auto reply = bot.receiveRaw(300);
+    auto reply = bot.receiveRaw(LOGIN_WAIT_MS);
     ASSERT_TRUE(reply.has_value());
     zven::truncated_entity_pk self{};
     EXPECT_TRUE(zven::readHandshakeReply(reply->data(), reply->size(), keyOf(1).data(), self));

@@ -400,8 +400,8 @@ TEST(Game, UsagesMineAndPlace) {
         const zven::server::session_t* s = h.server().findSession("alice");
         ASSERT_NE(s, nullptr);
         // Progress of a running use is the entity's useTM, in seconds.
-        if (s->activeUsage != NO_USAGE) {
-            EXPECT_NEAR(s->useTM, c.holdTicks * 0.02f, 1e-3f);
+        if (s->use.activeUsage != NO_USAGE) {
+            EXPECT_NEAR(s->use.useTM, c.holdTicks * 0.02f, 1e-3f);
         }
         a.send(writeUsage(usage_t{NO_USAGE, c.relX, 0.0f}));
         h.pump();

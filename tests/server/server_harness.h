@@ -57,7 +57,6 @@ public:
         options_.worldDir = dir_.file("world");
         options_.identitiesDir = dir_.file("identities");
         options_.seed = seed;
-        options_.challengeMs = 400;
         std::filesystem::create_directories(options_.identitiesDir);
     }
 
