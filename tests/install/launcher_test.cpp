@@ -43,9 +43,11 @@ while [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done
 
 // Stand-in for the client: records its folder, then runs until SIGTERM (recorded) or until the
 // file client.quit appears, and exits with FAKE_CLIENT_STATUS.
+// The trap is set before the folder is recorded, and the record appears whole (a rename): the
+// tests read it and signal as soon as it is there.
 const char* const FAKE_CLIENT = R"(#!/bin/sh
-pwd > "$FAKE_DIR/client.cwd"
 trap 'echo TERM >> "$FAKE_DIR/client.events"; exit 0' TERM
+pwd > "$FAKE_DIR/client.cwd.new" && mv "$FAKE_DIR/client.cwd.new" "$FAKE_DIR/client.cwd"
 i=0
 while [ $i -lt 600 ] && [ ! -e "$FAKE_DIR/client.quit" ]; do sleep 0.05; i=$((i+1)); done
 exit "${FAKE_CLIENT_STATUS:-0}"
