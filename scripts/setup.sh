@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick libx11-dev libxdamage-dev
   clang libclang-rt-dev
   libsqlite3-dev sqlite3
+  desktop-file-utils
 )
 
 missing=()
