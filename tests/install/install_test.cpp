@@ -31,6 +31,7 @@
 #include "e2e/play_support.h"
 #include "support/client_process.h"
 #include "support/temp_dir.h"
+#include "support/window_input.h"
 #include "support/x_session.h"
 
 namespace fs = std::filesystem;
@@ -282,7 +283,7 @@ TEST_F(Installed, LauncherPlaysOnALocalWorldAndStopsTheServerWithTheGame) {
     ASSERT_FALSE(window.empty()) << "no game window";
 
     // The start screen, with the orange letters of the logo.
-    settle();
+    settle(window);
     const Image start = screenshot(window, fs::current_path() / "install_start_screen.png");
     ASSERT_FALSE(start.empty());
     const int logo = countPixels(start, -0.5, 0.3, 0.5, 0.7, [](const std::uint8_t* p) {
@@ -314,9 +315,9 @@ TEST_F(Installed, LauncherPlaysOnALocalWorldAndStopsTheServerWithTheGame) {
     connectWithFirstSlot(window);
     ASSERT_TRUE(launcher.waitForOutput("> Connection Succeeded", 60s)) << launcher.output() << serverLog();
     EXPECT_TRUE(fs::exists(folder / "player" / "identity" / zven::identityFileName("Default111", "localhost", true)));
-    settle();
-    settle();
-    const Image game = screenshot(window, fs::current_path() / "install_in_game.png");
+    const Image game = screenshotWhen(
+        window, fs::current_path() / "install_in_game.png", [](const Image& shot) { return blankCells(shot).empty(); },
+        120s);
     EXPECT_GT(greyDeviation(game), 0.02) << "the game view looks blank (install_in_game.png)";
 
     // Closing the window ends the game; the launcher then stops the server, which saves.
