@@ -37,6 +37,7 @@ GLFWwindow* window = nullptr;
 
 long drawn = 0;
 void GLAD_API_PTR countDraw(GLenum, GLsizei, GLenum, const void*) { ++drawn; }
+void GLAD_API_PTR countInstancedDraw(GLenum, GLsizei, GLenum, const void*, GLsizei) { ++drawn; }
 
 // A hidden window with the client's GPU set-up, the catalogue, a generated and lit 3 x 3 window
 // around field (-1, 6) of seed 12345, all meshes built once. False without a display.
@@ -144,7 +145,11 @@ void BM_WorldPasses(benchmark::State& state) {
 
     const bool draw = state.range(1) != 0;
     const PFNGLDRAWELEMENTSPROC realDraw = glad_glDrawElements;
-    if (!draw) glad_glDrawElements = countDraw;
+    const PFNGLDRAWELEMENTSINSTANCEDPROC realInstanced = glad_glDrawElementsInstanced;
+    if (!draw) {
+        glad_glDrawElements = countDraw;
+        glad_glDrawElementsInstanced = countInstancedDraw;  // the entities' sprites
+    }
     drawn = 0;
     for (auto _ : state) {
         zTime += zFactor;
@@ -156,6 +161,7 @@ void BM_WorldPasses(benchmark::State& state) {
         state.ResumeTiming();
     }
     glad_glDrawElements = realDraw;
+    glad_glDrawElementsInstanced = realInstanced;
     if (!draw) state.counters["draws_per_frame"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1})->Unit(benchmark::kMicrosecond);

@@ -47,6 +47,7 @@
 #include "bridge/file_io.h"
 #include "server.h"
 #include "support/bot_client.h"
+#include "support/temp_dir.h"
 
 #include "bench_login.h"
 
@@ -115,12 +116,12 @@ void runTick(benchmark::State& state, mode_e mode) {
         return;
     }
     libMain();
-    char pattern[] = "/tmp/zven-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    const zven::test::TempDir dir;
+    if (!dir.ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string root = pattern;
+    const std::string root = dir.path().string();
     server_options options;
     options.binds = {serverAddress};
     options.worldDir = root + "/world";
@@ -275,8 +276,6 @@ void runTick(benchmark::State& state, mode_e mode) {
         state.counters["rss_MB"] = peakRssMegabytes();
         server.shutdown();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 void BM_tickWalking(benchmark::State& state) { runTick(state, WALKING); }
 void BM_tickMining(benchmark::State& state) { runTick(state, MINING); }

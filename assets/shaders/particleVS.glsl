@@ -45,7 +45,13 @@ void main()
         position = base + vec2(cos(6.28 * p) * r, sin(6.28 * p) * r * 0.5) - e * 0.4;
     }
 
-    gl_Position = vec4(position * 0.03125, 0.0, 1.0);
+    // A particle whose every fragment the fragment stage would drop (past two seconds, or faded
+    // out: flame at 1 s, decay hop at 0.8 s, spark at 0.5 s) is folded to one point off screen, so
+    // it costs no fragments. Every slot is drawn each frame, and a spent one would otherwise be
+    // shaded and dropped all over again.
+    bool spent = t > 2.0 || (identityVS == 1u && t >= 1.0) || (identityVS == 3u && t >= 0.8) ||
+                 (identityVS == 4u && t >= 0.5);
+    gl_Position = spent ? vec4(2.0, 2.0, 0.0, 1.0) : vec4(position * 0.03125, 0.0, 1.0);
     kindV = identityVS;
     ageV = t;
     cornerV = texCorners[corner];

@@ -53,9 +53,14 @@ int wholeTile(float pos) { return static_cast<int>(std::clamp(pos, -1.0f, static
 
 void captureViewSelf() { viewSelf = *entitySelf; }
 
+float fieldOffset(std::int32_t fld, std::int32_t selfFld) {
+    const std::int64_t fields = std::clamp<std::int64_t>(static_cast<std::int64_t>(fld) - selfFld, -FAR_FIELDS, FAR_FIELDS);
+    return static_cast<float>(fields * FIELD_SIZE);
+}
+
 void relativePosition(const entity_t& entityIQ, const entity_t& self, float& relX, float& relY) {
-    relX = static_cast<float>(entityIQ.fldX - self.fldX) * FIELD_SIZE + (entityIQ.posX - self.posX);
-    relY = static_cast<float>(entityIQ.fldY - self.fldY) * FIELD_SIZE + (entityIQ.posY - self.posY);
+    relX = fieldOffset(entityIQ.fldX, self.fldX) + (entityIQ.posX - self.posX);
+    relY = fieldOffset(entityIQ.fldY, self.fldY) + (entityIQ.posY - self.posY);
 }
 
 bool entityCulled(const entity_t& e, const entity_t& self) {
@@ -77,8 +82,9 @@ int entityFrame(zaio_t flags, int tendX, int tendY, long usec) {
 
 color_t entityLight(const entity_t& e) {
     if (&e >= drawList && &e < drawList + drawCount) return drawLight[&e - drawList];
-    const int lclX = std::clamp(e.fldX - viewSelf.fldX + 1, 0, 2);
-    const int lclY = std::clamp(e.fldY - viewSelf.fldY + 1, 0, 2);
+    // In 64 bits: the two field coordinates may lie at opposite ends of the 32-bit range.
+    const int lclX = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(e.fldX) - viewSelf.fldX + 1, 0, 2));
+    const int lclY = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(e.fldY) - viewSelf.fldY + 1, 0, 2));
     return getLocalLight(lclX, lclY, wholeTile(e.posX), wholeTile(e.posY));
 }
 

@@ -35,6 +35,13 @@ void renderEntities();
 // to the right with posX > 96, below with posY < 32 or above with posY > 96.
 bool entityCulled(const entity_t& entityIQ, const entity_t& self);
 
+// The offset in tiles of field `fld` from field `selfFld` along one axis: 128 per field, the field
+// difference taken in 64 bits and clamped to FAR_FIELDS fields either way. Field coordinates come
+// from the server and may lie anywhere in 32 bits; a difference of two of them must not overflow,
+// and a clamped one is still far off screen.
+inline constexpr std::int64_t FAR_FIELDS = 1024;
+float fieldOffset(std::int32_t fld, std::int32_t selfFld);
+
 // Position of the entity relative to `self`, in tiles.
 void relativePosition(const entity_t& entityIQ, const entity_t& self, float& relX, float& relY);
 

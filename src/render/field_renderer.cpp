@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "bridge/frame_clock.h"
@@ -66,31 +69,77 @@ void drawTiles(const tile_rect_t& r) {
 
 }  // namespace
 
-void buildBlockQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, const block_st& b) {
-    const float e = 2.0f * (b.sizeX - blockT);
-    const float x0 = posX - e;
-    const float y0 = b.subType == ZONE_PORTAL ? posY - e : posY;
-    const float x1 = x0 + 4.0f * b.sizeX;
-    const float y1 = y0 + 4.0f * b.sizeY;
+namespace {
 
-    const float tx = b.texX, ty = b.texY, sx = b.sizeX, sy = b.sizeY;
-    float tex[8];
-    switch (b.direction) {
-        case 1: fillHorizontal(tex, 0, tx, ty, tx + sx, ty + sy); break;
-        case 2: fillVertices(tex, 0, tx + sx, ty + sy, tx, ty); break;
-        case 3: fillHorizontal(tex, 0, tx + sx, ty + sy, tx, ty); break;
-        default: fillVertices(tex, 0, tx, ty, tx + sx, ty + sy); break;
+// What a block's quad holds apart from where its tile lies: the corners' offsets from the tile's
+// lower-left corner in FIELD_POSITION_UNIT, the corners' atlas coordinates and the atlas
+// rectangle in cells. Quads of one block differ only by their tile, so a whole rebuild makes this
+// once per run of equal blocks.
+struct quad_template {
+    std::int32_t dx[2], dy[2];  // left and right, lower and upper
+    std::uint16_t u[4], v[4];   // lower-left, upper-left, upper-right, lower-right
+    std::uint8_t cell[4];
+};
+
+quad_template blockTemplate(const block_st& b) {
+    quad_template t{};
+    const float e = 2.0f * (b.sizeX - blockT);
+    const std::int32_t left = -toFieldPosition(e), lower = b.subType == ZONE_PORTAL ? left : 0;
+    t.dx[0] = left;
+    t.dx[1] = left + toFieldPosition(4.0f * b.sizeX);
+    t.dy[0] = lower;
+    t.dy[1] = lower + toFieldPosition(4.0f * b.sizeY);
+    // The atlas rectangle's sides, and which side each corner takes by direction: the corners
+    // fillVertices (directions 0 and 2) and fillHorizontal (1 and 3) write.
+    const std::uint16_t u[2] = {toFieldTexture(b.texX), toFieldTexture(b.texX + b.sizeX)};
+    const std::uint16_t v[2] = {toFieldTexture(b.texY), toFieldTexture(b.texY + b.sizeY)};
+    static constexpr std::uint8_t sideU[4][4] = {{0, 0, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 0}, {0, 1, 1, 0}};
+    static constexpr std::uint8_t sideV[4][4] = {{0, 1, 1, 0}, {0, 0, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 0}};
+    const int d = b.direction >= 1 && b.direction <= 3 ? b.direction : 0;
+    for (int k = 0; k < 4; ++k) {
+        t.u[k] = u[sideU[d][k]];
+        t.v[k] = v[sideV[d][k]];
     }
-    fillFieldQuad(meshIQ, quad, x0, y0, x1, y1, tex);
+    t.cell[0] = toAtlasCell(b.texX);
+    t.cell[1] = toAtlasCell(b.texY);
+    t.cell[2] = toAtlasCell(b.texX + b.sizeX);
+    t.cell[3] = toAtlasCell(b.texY + b.sizeY);
+    return t;
+}
+
+// An empty wall tile: every corner on the tile's corner, no atlas area.
+constexpr quad_template COLLAPSED{};
+
+quad_template tileTemplate(int layer, zint_t id) {
+    return layer == 1 && id == NO_WALL ? COLLAPSED : blockTemplate(block[layer][id]);
+}
+
+std::int16_t clampPosition(std::int32_t value) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
+// Writes quad `quad` from a template for the tile whose lower-left corner is (x, y) in
+// FIELD_POSITION_UNIT.
+void writeQuad(field_mesh_t& mesh, std::size_t quad, std::int32_t x, std::int32_t y, const quad_template& t) {
+    static constexpr std::uint8_t cornerX[4] = {0, 0, 1, 1}, cornerY[4] = {0, 1, 1, 0};
+    field_vertex_t* out = mesh.vertex + 4 * quad;
+    for (int k = 0; k < 4; ++k) {
+        out[k].x = clampPosition(x + t.dx[cornerX[k]]);
+        out[k].y = clampPosition(y + t.dy[cornerY[k]]);
+        out[k].u = t.u[k];
+        out[k].v = t.v[k];
+        std::memcpy(out[k].cell, t.cell, sizeof t.cell);
+    }
+}
+
+}  // namespace
+
+void buildBlockQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, const block_st& b) {
+    writeQuad(meshIQ, quad, toFieldPosition(posX), toFieldPosition(posY), blockTemplate(b));
 }
 
 void buildTileQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id) {
-    if (layer == 1 && id == NO_WALL) {
-        const float none[8] = {};
-        fillFieldQuad(meshIQ, quad, posX, posY, posX, posY, none);
-        return;
-    }
-    buildBlockQuad(meshIQ, quad, posX, posY, block[layer][id]);
+    writeQuad(meshIQ, quad, toFieldPosition(posX), toFieldPosition(posY), tileTemplate(layer, id));
 }
 
 std::size_t applyGradient(const light_t (*map)[LIGHT_MAP_SIZE], float* meshIQ, std::size_t vertexSL, int posX,
@@ -139,11 +188,21 @@ void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], field_mesh_t& meshIQ, 
 
 void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
     field_mesh_t& mesh = fieldBF[lclX][lclY][layer];
+    // Tile corners on the grid: 4 lcl - 6 screen units plus 1/32 per tile, exact in whole units.
+    const std::int32_t tile = toFieldPosition(zBlock);
+    const std::int32_t originX = toFieldPosition(tileX(lclX, 0)), originY = toFieldPosition(tileX(lclY, 0));
+    zint_t last = 0;
+    quad_template t = tileTemplate(layer, last);
     for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
-        const float y = tileX(lclY, blockY);
-        for (int blockX = 0; blockX < FIELD_SIZE; ++blockX)
-            buildTileQuad(mesh, quadOf(blockX, blockY), tileX(lclX, blockX), y, layer,
-                          field.block[blockX][blockY][layer]);
+        const std::int32_t y = originY + blockY * tile;
+        for (int blockX = 0; blockX < FIELD_SIZE; ++blockX) {
+            const zint_t id = field.block[blockX][blockY][layer];
+            if (id != last) {
+                last = id;
+                t = tileTemplate(layer, id);
+            }
+            writeQuad(mesh, quadOf(blockX, blockY), originX + blockX * tile, y, t);
+        }
     }
 }
 

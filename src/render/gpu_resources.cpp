@@ -124,37 +124,23 @@ void prepareIndexData() {
     }
 }
 
-namespace {
-
-// A value of a field vertex: `value / unit` rounded. Every block quad lies on the grid, so the
-// rounding changes nothing there; clamped, so no value can wrap.
-template <class T>
-T onGrid(float value, float unit) {
-    const float scaled = std::nearbyint(value / unit);
-    const float lo = static_cast<float>(std::numeric_limits<T>::min());
-    const float hi = static_cast<float>(std::numeric_limits<T>::max());
-    return static_cast<T>(std::fmin(std::fmax(scaled, lo), hi));  // fmax/fmin also turn a NaN into lo
-}
-
-std::uint8_t atlasCell(float value) { return onGrid<std::uint8_t>(value, blockT); }
-
-}  // namespace
-
 void fillFieldQuad(field_mesh_t& meshIQ, std::size_t quad, float x0, float y0, float x1, float y1,
                    const float tex[8]) {
-    float pos[8];
-    fillVertices(pos, 0, x0, y0, x1, y1);
+    const std::int16_t ix0 = toFieldPosition(x0), iy0 = toFieldPosition(y0);
+    const std::int16_t ix1 = toFieldPosition(x1), iy1 = toFieldPosition(y1);
     const float u0 = std::min(std::min(tex[0], tex[2]), std::min(tex[4], tex[6]));
     const float u1 = std::max(std::max(tex[0], tex[2]), std::max(tex[4], tex[6]));
     const float v0 = std::min(std::min(tex[1], tex[3]), std::min(tex[5], tex[7]));
     const float v1 = std::max(std::max(tex[1], tex[3]), std::max(tex[5], tex[7]));
-    const std::uint8_t cell[4] = {atlasCell(u0), atlasCell(v0), atlasCell(u1), atlasCell(v1)};
+    const std::uint8_t cell[4] = {toAtlasCell(u0), toAtlasCell(v0), toAtlasCell(u1), toAtlasCell(v1)};
+    // Corners lower-left, upper-left, upper-right, lower-right, as fillVertices writes them.
+    const std::int16_t xs[4] = {ix0, ix0, ix1, ix1}, ys[4] = {iy0, iy1, iy1, iy0};
     field_vertex_t* out = meshIQ.vertex + 4 * quad;
     for (int k = 0; k < 4; ++k) {
-        out[k].x = onGrid<std::int16_t>(pos[2 * k], FIELD_POSITION_UNIT);
-        out[k].y = onGrid<std::int16_t>(pos[2 * k + 1], FIELD_POSITION_UNIT);
-        out[k].u = onGrid<std::uint16_t>(tex[2 * k], FIELD_TEXTURE_UNIT);
-        out[k].v = onGrid<std::uint16_t>(tex[2 * k + 1], FIELD_TEXTURE_UNIT);
+        out[k].x = xs[k];
+        out[k].y = ys[k];
+        out[k].u = toFieldTexture(tex[2 * k]);
+        out[k].v = toFieldTexture(tex[2 * k + 1]);
         std::copy(cell, cell + 4, out[k].cell);
     }
 }

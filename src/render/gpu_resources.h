@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "bridge/element.h"
 #include "bridge/zven_types.h"  // blockT
@@ -154,6 +155,24 @@ void prepareIndexData();
 // corners (tex: eight floats, as fillVertices or fillHorizontal write them) and the atlas
 // rectangle they span, which the fragment stage keeps every sample inside.
 void fillFieldQuad(field_mesh_t& meshIQ, std::size_t quad, float x0, float y0, float x1, float y1, const float tex[8]);
+
+// `value * scale` (scale = 1 / unit, a power of two) rounded to the nearest whole number and
+// clamped into T. Every block quad lies on the grid, so the rounding changes nothing there. Plain
+// arithmetic, inline: the whole-mesh rebuild converts a quarter of a million values.
+template <class T>
+inline T onFieldGrid(float value, float scale) {
+    constexpr float lo = static_cast<float>(std::numeric_limits<T>::min());
+    constexpr float hi = static_cast<float>(std::numeric_limits<T>::max());
+    const float scaled = value * scale;
+    // Clamped before the conversion; a NaN fails both tests and ends at lo.
+    const float inside = scaled >= lo ? (scaled <= hi ? scaled : hi) : lo;
+    return static_cast<T>(static_cast<std::int32_t>(inside + (inside >= 0.0f ? 0.5f : -0.5f)));
+}
+
+// A position, an atlas coordinate and an atlas cell as field vertices hold them.
+inline std::int16_t toFieldPosition(float screen) { return onFieldGrid<std::int16_t>(screen, 1.0f / FIELD_POSITION_UNIT); }
+inline std::uint16_t toFieldTexture(float atlas) { return onFieldGrid<std::uint16_t>(atlas, 1.0f / FIELD_TEXTURE_UNIT); }
+inline std::uint8_t toAtlasCell(float atlas) { return onFieldGrid<std::uint8_t>(atlas, 1.0f / blockT); }
 
 // The position a field vertex holds, in screen units, and its atlas coordinate.
 inline float fieldPosition(std::int16_t value) { return static_cast<float>(value) * FIELD_POSITION_UNIT; }

@@ -12,6 +12,7 @@
 #include "bridge/entity_catalogue.h"
 #include "bridge/frame_clock.h"
 #include "bridge/shared_state.h"
+#include "render/entity_renderer.h"
 #include "render/gpu_resources.h"
 #include "world/lighting.h"
 #include "world/world_state.h"
@@ -93,8 +94,8 @@ void spawnEffectParticles(float r) {
             const entity_t& ent = entity[slot];
             if (ent.subType >= MAX_ENTITY_TYPE || entityType[ent.subType].maxHealth <= 0) continue;
             if (!(ent.effectTM[e].remaining > 0.0f)) continue;
-            const float relX = static_cast<float>(ent.fldX - self.fldX) * FIELD_SIZE + (ent.posX - self.posX);
-            const float relY = static_cast<float>(ent.fldY - self.fldY) * FIELD_SIZE + (ent.posY - self.posY);
+            const float relX = fieldOffset(ent.fldX, self.fldX) + (ent.posX - self.posX);
+            const float relY = fieldOffset(ent.fldY, self.fldY) + (ent.posY - self.posY);
             spawnParticleLocked(kind, r, relX, relY);
         }
     }

@@ -5,13 +5,16 @@
 
 #include <cglm/cglm.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "bridge/artifact_catalogue.h"
 #include "bridge/criteria_roles_effects.h"
 #include "bridge/entity_catalogue.h"
 #include "render/entity_renderer.h"
+#include "render/particles.h"
 #include "render/sprite_batch.h"
 #include "render/wield_animations.h"
 #include "render/world_test_util.h"
@@ -198,6 +201,54 @@ TEST_F(EntityRendering, AioRendererFlagsAndFrames) {
         GLfloat flicker[3] = {-1, -1, -1};
         glGetUniformfv(mainPS, flickerUNI, flicker);
         EXPECT_EQ(flicker[0] + flicker[1] + flicker[2], 0.0f) << "flash reset after the draw";
+    }
+}
+
+// Field coordinates come from the server and may lie anywhere in 32 bits: an entity at one end of
+// the range seen from the other must neither overflow a difference (the sanitizer build stops on
+// that) nor land on screen, and the field next to the range's end still works.
+TEST_F(EntityRendering, FieldCoordinatesAtTheEndsOfThe32BitRange) {
+    constexpr std::int32_t MAX = 2147483647, MIN = -2147483647 - 1;
+    struct Case {
+        const char* name;
+        std::int32_t own, other;
+        float otherPosX;
+        float offset;  // fieldOffset(other, own)
+        bool onScreen;
+    };
+    const Case cases[] = {
+        {"the far end, above", MIN, MAX, 64, 1024 * 128, false},
+        {"the far end, below", MAX, MIN, 64, -1024 * 128, false},
+        {"the neighbour at the top end", MAX, MAX - 1, 120, -128, true},
+        {"the neighbour at the bottom end", MIN, MIN + 1, 4, 128, true},
+        {"the same field at the end", MAX, MAX, 30, 0, true},
+    };
+    defineType(TYPE, AIO_Renderer, AIO_BRIGHT, 1.0f, 5, {tex.blue});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::useTarget(SIDE, CLEAR);
+        entity[0].fldX = c.own;
+        entity[0].posX = 10.0f;
+        if (c.own == MIN) entity[0].posX = 120.0f;
+        entity_t& e = place(5, TYPE, 0, 0);
+        e.fldX = c.other;
+        e.posX = c.otherPosX;
+        e.effectTM[BURNING].remaining = 1.0f;
+        EXPECT_EQ(fieldOffset(c.other, c.own), c.offset);
+        renderEntities();
+        {
+            std::lock_guard<std::mutex> lock(worldMutex);
+            spawnEffectParticles(0.5f);  // takes the same difference for the flames' places
+        }
+        float relX = 0, relY = 0;
+        relativePosition(e, entity[0], relX, relY);
+        EXPECT_EQ(relX, c.offset + (c.otherPosX - entity[0].posX));
+        if (c.onScreen) {
+            EXPECT_EQ(pixelAtTile(relX, 0.0f), BLUE) << "drawn at " << relX;
+        }
+        const std::vector<Rgba> all = test::readTarget();
+        EXPECT_EQ(std::count(all.begin(), all.end(), BLUE) > 0, c.onScreen);
+        entityTable[5] = 0;
     }
 }
 

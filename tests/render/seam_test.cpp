@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bridge/block_catalogue.h"
@@ -183,7 +184,12 @@ int seamPixels(const std::vector<Rgba>& picture, int side, double px, double py,
     return bad;
 }
 
-TEST(Seams, NoPixelSamplesOutsideItsBlocksAtlasRectangle) {
+// One window size per test, so the sizes run side by side.
+class FieldSeams : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Seams, FieldSeams, testing::Values(715, 601, 1152),
+                         [](const testing::TestParamInfo<int>& size) { return "Window" + std::to_string(size.param); });
+
+TEST_P(FieldSeams, NoPixelSamplesOutsideItsBlocksAtlasRectangle) {
     test::resetWorld(1.0f);
     defineBlocks();
     const GLuint atlas = test::ruleTexture(ATLAS, ATLAS, texelColour);
@@ -206,7 +212,8 @@ TEST(Seams, NoPixelSamplesOutsideItsBlocksAtlasRectangle) {
         places.emplace_back(2.0f + static_cast<float>(k) * 1.9371337f, 125.0f - static_cast<float>(k) * 1.7130127f);
 
     int checked = 0;
-    for (const int side : {715, 601, 1152}) {
+    {
+        const int side = GetParam();
         for (const auto& [px, py] : places) {
             entityDF.posX = px;
             entityDF.posY = py;
@@ -223,7 +230,7 @@ TEST(Seams, NoPixelSamplesOutsideItsBlocksAtlasRectangle) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 3 * 64);
+    EXPECT_EQ(checked, 64);
     glDeleteTextures(1, &atlas);
 }
 
