@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "server.h"
 #include "support/bot_client.h"
@@ -13,9 +15,14 @@ namespace zven::benchlogin {
 // Null on success, else what failed ("no challenge", "login failed").
 inline const char* loginBot(server::Server& server, bot::BotClient& bot, const char* name,
                             const std::array<std::uint8_t, 16>& key) {
-    bot.sendRequest(name);
-    server.pollOnce(100);
-    auto challenge = bot.receiveRaw(500);
+    // The server rations challenges for all hosts together (a few hundred a second): a crowd of
+    // bots logging in at once may meet that bound, and asks again as a client would.
+    std::optional<bot::Bytes> challenge;
+    for (int attempt = 0; attempt < 5 && !challenge; ++attempt) {
+        bot.sendRequest(name);
+        server.pollOnce(100);
+        challenge = bot.receiveRaw(500);
+    }
     if (!challenge) return "no challenge";
     bot.sendResponse(*challenge, key.data());
     server.pollOnce(100);

@@ -32,7 +32,11 @@ xvfb() { LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
 for p in "${programs[@]}"; do
   echo "bench: $p" >&2
-  cmd=(taskset -c "$core" "$build/bench/$p" --benchmark_repetitions="$reps"
+  # The server sends from a thread of its own, meant for the second core: its benchmark keeps
+  # every core, the others run on one.
+  cores=$core
+  [ "$p" = server_bench ] && cores=0-$(($(nproc) - 1))
+  cmd=(taskset -c "$cores" "$build/bench/$p" --benchmark_repetitions="$reps"
        --benchmark_report_aggregates_only=true --benchmark_format=json
        --benchmark_out="$results/$p.json" --benchmark_out_format=json)
   if [ "$p" = render_bench ]; then
@@ -122,13 +126,29 @@ for n in sorted({b.get("run_name", "") for b in load("world_step_bench")}):
     if n.startswith("BM_worldStep/") and n not in ("BM_worldStep/1", "BM_worldStep/100"):
         row("world step, %s entities" % n.split("/")[1], median("world_step_bench", n), "ms", fmt="%.4f")
 row("world step with events", median("world_step_bench", "BM_worldStepWithEvents"), "ms", fmt="%.4f")
-tick = median("server_bench", "BM_tick64Walking", "median_us")  # wall, per tick
+def ms(program, name, field):
+    value = median(program, name, field)
+    return None if value is None else value / 1000.0
+
+tick = median("server_bench", "BM_tickWalking/64", "median_us")  # wall, per tick
 row("server tick, 64 walking bots (median)", None if tick is None else tick / 1000.0, "ms", 2.0)
-row("server peak RSS", median("server_bench", "BM_tick64Walking", "rss_MB"), "MB", 200.0, "%.1f")
-tick = median("server_bench", "BM_tick64MiningAmongCreatures", "median_us")
+row("server peak RSS", median("server_bench", "BM_tickWalking/64", "rss_MB"), "MB", 200.0, "%.1f")
+tick = median("server_bench", "BM_tickMiningAmongCreatures/64", "median_us")
 row("server tick, 64 mining bots among 1000 creatures (median, wall)", None if tick is None else tick / 1000.0, "ms", 5.0)
-tick = median("server_bench", "BM_tick64MiningAmongCreatures", "median_cpu_us")
+tick = median("server_bench", "BM_tickMiningAmongCreatures/64", "median_cpu_us")
 row("  the same, tick thread CPU (median)", None if tick is None else tick / 1000.0, "ms", 5.0)
+# The tail: the 99th percentile and the longest tick (wall), and the tick thread's CPU at the 99th.
+for name, label, p99_goal, max_goal in (("BM_tickMiningAmongCreatures/64", "64 mining bots among 1000 creatures", 5.0, 20.0),
+                                        ("BM_tickMining/64", "64 mining bots", 5.0, 20.0),
+                                        ("BM_tickMining/128", "128 mining bots", None, None),
+                                        ("BM_tickMining/256", "256 mining bots", None, None),
+                                        ("BM_tickWalking/64", "64 walking bots", None, None),
+                                        ("BM_tickWalking/128", "128 walking bots", None, None),
+                                        ("BM_tickWalking/256", "256 walking bots", 5.0, None)):
+    row("server tick, %s (p99, wall)" % label, ms("server_bench", name, "p99_us"), "ms", p99_goal)
+    row("  the same, longest tick (wall)", ms("server_bench", name, "max_us"), "ms", max_goal)
+    row("  the same, tick thread CPU (p99)", ms("server_bench", name, "p99_cpu_us"), "ms")
+    row("  the same, peak RSS", median("server_bench", name, "rss_MB"), "MB", fmt="%.1f")
 tick = median("combat_bench", "BM_tick1000Projectiles", "median_us")
 row("server tick, 1000 projectiles among 64 bots (median)", None if tick is None else tick / 1000.0, "ms")
 row("effect timers, one tick, 1064 entities", median("effects_bench", "BM_stepTimers/1064"), "ms", fmt="%.4f")

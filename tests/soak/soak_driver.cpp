@@ -66,7 +66,7 @@ using clock_type = std::chrono::steady_clock;
 namespace {
 
 constexpr int PORT = 38652;
-constexpr int MAX_BOTS = 250;
+constexpr int MAX_BOTS = 500;  // as scripts/soak.sh allows
 
 std::string botName(int i) {
     char name[16];
