@@ -13,7 +13,8 @@
 // not inflate); sender_cpu_us (the sender thread's CPU time per tick, its mean); send_lag_us (the
 // median wait after a tick until its packets have left) and send_lag_p99_us; msgs_per_tick
 // (messages posted to players), per_call (datagrams per sendmmsg call), drops (packets dropped by a
-// full player queue) and the peak RSS as rss_MB.
+// full player queue) and the peak RSS as rss_MB (from the start of that benchmark: memory an earlier
+// one left to the allocator still counts).
 //
 // Mining: every bot stands at the spawn and holds the starting tool's primary usage at one of 16
 // tiles around it, with use times at 1/100 (a mine every 5 ticks, a hundred times the real pace),
@@ -57,6 +58,13 @@ using namespace zven::server;
 namespace {
 
 constexpr int MAX_BOTS = 400;
+
+// Starts the peak anew, so each benchmark of the program reports its own (Linux: "5" to
+// clear_refs resets VmHWM to the current RSS).
+void resetPeakRss() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
 
 double peakRssMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -116,6 +124,7 @@ void runTick(benchmark::State& state, mode_e mode) {
         return;
     }
     libMain();
+    resetPeakRss();
     const zven::test::TempDir dir;
     if (!dir.ok()) {
         state.SkipWithError("no temporary folder");
