@@ -22,6 +22,7 @@
 #include "bridge/file_io.h"
 #include "server.h"
 #include "support/bot_client.h"
+#include "support/temp_dir.h"
 
 #include "bench_login.h"
 
@@ -41,12 +42,12 @@ std::array<std::uint8_t, 16> keyOf(int bot) {
 
 void BM_tick1000Projectiles(benchmark::State& state) {
     libMain();
-    char pattern[] = "/tmp/zven-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    const zven::test::TempDir dir;
+    if (!dir.ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string root = pattern;
+    const std::string root = dir.path().string();
     server_options options;
     options.binds = {"127.0.69.250"};
     options.worldDir = root + "/world";
@@ -125,8 +126,6 @@ void BM_tick1000Projectiles(benchmark::State& state) {
         state.counters["live"] = static_cast<double>(server.projectiles().count());
         server.shutdown();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 BENCHMARK(BM_tick1000Projectiles)->Unit(benchmark::kMicrosecond)->Iterations(2000);

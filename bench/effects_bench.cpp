@@ -6,7 +6,6 @@
 //   BM_stepTimers/N          one tick of the timers of N entities with burning and venom running
 //                            (what the tick does for every entity carrying an effect)
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "bridge/catalogue.h"
 #include "effects.h"
+#include "support/temp_dir.h"
 #include "world.h"
 #include "world_store.h"
 
@@ -23,21 +23,14 @@ using namespace zven::server;
 namespace {
 
 struct GeneratedWorld {
+    zven::test::TempDir dir;  // first, so it is removed after the store has closed
     WorldStore store;
     World world{&store};
-    std::string root;
     bool ok = false;
     GeneratedWorld() {
         libMain();
-        char pattern[] = "/tmp/zven-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        root = pattern;
         std::string error;
-        ok = store.open(root + "/world", error) && world.start(777);
-    }
-    ~GeneratedWorld() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        ok = dir.ok() && store.open(dir.file("world"), error) && world.start(777);
     }
 };
 

@@ -17,9 +17,10 @@
 #include "bridge/catalogue.h"
 #include "bridge/shared_state.h"
 #include "bridge/texture_loader.h"
+#include "net/network_thread.h"
 #include "net/session_state.h"
-#include "net/worker_threads.h"
 #include "support/scripted_peer.h"
+#include "support/temp_dir.h"
 #include "world/world_state.h"
 
 using namespace zven;
@@ -46,9 +47,12 @@ void BM_connectToLitWindow(benchmark::State& state) {
         catalogue = true;
     }
     const std::filesystem::path previous = std::filesystem::current_path();
-    char pattern[] = "/tmp/zven-net-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    std::filesystem::current_path(dir);
+    const zven::test::TempDir dir;
+    if (!dir.ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::filesystem::current_path(dir.path());
     mkdir("player", 0700);
     mkdir("player/identity", 0700);
     {
@@ -84,7 +88,6 @@ void BM_connectToLitWindow(benchmark::State& state) {
     zVenRun.store(false);
     network.join();
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_connectToLitWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -39,6 +39,7 @@
 #include "bridge/file_io.h"
 #include "server.h"
 #include "support/bot_client.h"
+#include "support/temp_dir.h"
 
 #include "bench_login.h"
 
@@ -90,12 +91,12 @@ void runTick64(benchmark::State& state, mode_e mode) {
     const std::string serverAddress = creatures ? "127.0.66.250" : "127.0.23.1";
     const std::string botNet = creatures ? "127.0.67." : "127.0.23.";
     libMain();
-    char pattern[] = "/tmp/zven-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    const zven::test::TempDir dir;
+    if (!dir.ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string root = pattern;
+    const std::string root = dir.path().string();
     server_options options;
     options.binds = {serverAddress};
     options.worldDir = root + "/world";
@@ -233,8 +234,6 @@ void runTick64(benchmark::State& state, mode_e mode) {
         state.counters["rss_MB"] = peakRssMegabytes();
         server.shutdown();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 void BM_tick64Walking(benchmark::State& state) { runTick64(state, WALKING); }
 void BM_tick64Mining(benchmark::State& state) { runTick64(state, MINING); }

@@ -45,12 +45,13 @@ fi
 #   5 engine: server.h and main.cpp
 declare -A rank=(
   [log]=0 [geometry]=0 [options]=0 [tick_stats]=0 [identity_registry]=0 [client_gate]=0 [server_wire]=0
-  [world_store]=0 [rules]=0 [effects]=0 [block_behaviour]=0
-  [world]=1 [store_writer]=1
+  [world_store]=0 [rules]=0 [effects]=0 [block_behaviour]=0 [rate_limit]=0 [challenge_budget]=0 [replay_guard]=0
+  [save_alarm]=0 [store_check]=0
+  [world]=1 [store_writer]=1 [store_backup]=1
   [body]=2 [combat]=2 [creatures]=2 [session]=2
   [outbox]=3 [game_link]=3 [visibility]=3 [handshake]=3
   [creature_table]=4 [projectiles]=4 [effect_timers]=4 [block_timers]=4 [usage_rules]=4
-  [server]=5 [main]=5
+  [server]=5 [main]=5 [hosting]=5 [admin_commands]=5
 )
 side_by_side=4
 top=5

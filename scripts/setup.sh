@@ -9,9 +9,10 @@ packages=(
   libssl-dev libopenal-dev libopenal1 libsndfile1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-glad
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxdamage-dev
   clang libclang-rt-dev
   libsqlite3-dev sqlite3
+  desktop-file-utils
 )
 
 missing=()

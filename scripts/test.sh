@@ -2,7 +2,17 @@
 # Installs what is missing, builds, and runs the whole test suite headless: once under
 # AddressSanitizer + UndefinedBehaviorSanitizer and once under ThreadSanitizer, each inside Xvfb
 # with Mesa's software OpenGL. Exits non-zero when anything fails.
+#
+#   bash scripts/test.sh          the whole suite (what CI runs)
+#   bash scripts/test.sh --quick  for daily work: the ASan + UBSan pass only, without the tests
+#                                 that need a display (labels "gl" and "e2e"), and no Xvfb
 set -euo pipefail
+quick=false
+case "${1:-}" in
+  "") ;;
+  --quick) quick=true ;;
+  *) echo "usage: bash scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -19,11 +29,13 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error
 
 status=0
 bash scripts/check_layers.sh || status=1
-# The ThreadSanitizer pass builds only the test folders with threads or X/GL/sound code: the
-# catalogue, world-generation, asset and tool tests run on one thread and gain nothing from it.
-all_dirs="bridge;tools;ui;worldgen;world;assets;audio;net;render;e2e;server"
+# Every test folder (tests/CMakeLists.txt lists them) under ASan + UBSan; the ThreadSanitizer pass
+# builds only the folders with threads or X/GL/sound code: the catalogue, world-generation, asset
+# and tool tests run on one thread and gain nothing from it.
 threaded_dirs="ui;audio;net;render;e2e;server"
-for variant in "asan:address,undefined:$all_dirs" "tsan:thread:$threaded_dirs"; do
+variants=("asan:address,undefined:all" "tsan:thread:$threaded_dirs")
+$quick && variants=("asan:address,undefined:all")
+for variant in "${variants[@]}"; do
   IFS=: read -r name sanitize dirs <<< "$variant"
   build="build/test-$name"
   mkdir -p build
@@ -32,7 +44,9 @@ for variant in "asan:address,undefined:$all_dirs" "tsan:thread:$threaded_dirs"; 
     || { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" -j "$jobs"
   echo "=== $name: tests"
-  if ! xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300; then
+  if $quick; then
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 -LE 'gl|e2e' || status=1
+  elif ! xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300; then
     status=1
   fi
 done

@@ -56,4 +56,14 @@ std::optional<std::vector<stored_timer>> BlockTimers::takeChanged() {
     return all;
 }
 
+void BlockTimers::shift(std::int64_t millis) {
+    if (millis == 0 || timers_.empty()) return;
+    queue_.clear();
+    for (auto& [key, t] : timers_) {
+        t.due += millis;
+        queue_.emplace(t.due, key);
+    }
+    changed_ = true;
+}
+
 }  // namespace zven::server

@@ -30,6 +30,8 @@ public:
     void step(std::int64_t nowMillis);
     // The whole table when it changed since the last call (for the store), else nothing.
     std::optional<std::vector<stored_timer>> takeChanged();
+    // The game clock jumped by `millis`: every timer moves with it, keeping the time it had left.
+    void shift(std::int64_t millis);
 
 private:
     struct timer_key {

@@ -62,6 +62,8 @@ public:
     virtual bool setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) = 0;
     // Starts (or, for a block without a timer, drops) the block timer of the tile.
     virtual void noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) = 0;
+    // Saves have failed for so long that uses changing the world are refused (save_alarm.h).
+    virtual bool changesRefused() const = 0;
 
 protected:
     ~GameLink() = default;

@@ -53,11 +53,8 @@ bool looksLikeRequest(const std::uint8_t* bytes, std::size_t length) {
 }
 
 Handshake::Handshake(const server_options& options, Outbox& out, server_counters& counters)
-    : options_(options), out_(out), counters_(counters) {
-    const auto now = steady::now();
-    refusalLog_ = rate_limit{20, 5, 20, now};
-    // Every request reads the registry directory: a flood of them must not eat the tick.
-    budget_ = rate_limit{HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, HANDSHAKES_PER_SECOND, now};
+    : options_(options), out_(out), counters_(counters), budget_(steady::now()) {
+    refusalLog_ = rate_limit{20, 5, 20, steady::now()};
 }
 
 void Handshake::refuse(const std::string& line) {
@@ -72,7 +69,9 @@ void Handshake::request(const peer_t& peer, const std::uint8_t* bytes, const std
         refuse(where + ": not a challenge request and no challenge pending for this address");
         return;
     }
-    if (!budget_.take(now)) {
+    // Every request reads the registry directory: a flood of them must not eat the tick, and one
+    // host must not take everybody's share.
+    if (budget_.take(hostKey(peer.addr, peer.addrSZ), now) != ChallengeBudget::TAKEN) {
         ++counters_.rateDrops;
         return;
     }
@@ -80,15 +79,15 @@ void Handshake::request(const peer_t& peer, const std::uint8_t* bytes, const std
     std::memcpy(name, bytes, sizeof name);
     const std::string shown = printable(name, sizeof name);
     if (pending_.size() >= MAX_PENDING) {
-        expire(now);
+        dropExpired(now);
         if (pending_.size() >= MAX_PENDING) {
             refuse(where + ": too many handshakes in progress");
             return;
         }
     }
     if (registeredKeys(options_.identitiesDir, name).empty()) {
-        refuse(where + ": unknown name \"" + shown + "\"; to let it in, run: zven-server register '" + shown +
-               "' FILE --identities " + options_.identitiesDir + " (FILE: the player's identity file)");
+        refuse(where + ": unknown name \"" + shown + "\"; " +
+               unknownNameAdvice(std::string_view(name, strnlen(name, sizeof name)), options_.identitiesDir));
         return;
     }
     pending_challenge pending{};
@@ -132,8 +131,13 @@ std::optional<proven_login> Handshake::response(const peer_t& peer, const std::u
     return std::nullopt;
 }
 
-void Handshake::expire(steady::time_point now) {
+void Handshake::dropExpired(steady::time_point now) {
     for (auto it = pending_.begin(); it != pending_.end();) it = it->second.expires <= now ? pending_.erase(it) : ++it;
+}
+
+void Handshake::expire(steady::time_point now) {
+    dropExpired(now);
+    budget_.forget(now);
 }
 
 }  // namespace zven::server

@@ -4,8 +4,10 @@
 //
 // At most one challenge is pending per address (a new request replaces it, and any answer
 // consumes it); challenges expire after options.challengeMs; the table holds at most MAX_PENDING.
-// Every request reads the registry directory, so requests from all addresses together are taken
-// at most HANDSHAKES_PER_SECOND. Refusals are logged at most 5 a second.
+// Every request reads the registry directory, so requests are rationed before anything else, per
+// host and from all hosts together, hosts that have logged in before first (challenge_budget.h).
+// Refusals are logged at most 5 a second; for an unknown name the line says how to let it in
+// without ever putting received bytes into a command (identity_registry.h).
 #pragma once
 
 #include <sys/socket.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "challenge_budget.h"
 #include "identity_registry.h"
 #include "options.h"
 #include "outbox.h"
@@ -25,7 +28,6 @@
 namespace zven::server {
 
 inline constexpr std::size_t MAX_PENDING = 1024;
-inline constexpr double HANDSHAKES_PER_SECOND = 200;  // requests taken from all addresses together
 
 struct pending_challenge {
     char name[16];
@@ -59,19 +61,23 @@ public:
     void request(const peer_t& peer, const std::uint8_t* bytes, const std::string& addrKey);
     // A response to the address's pending challenge: the login it proves, or nothing (refused).
     std::optional<proven_login> response(const peer_t& peer, const std::uint8_t* bytes, const std::string& addrKey);
-    // Drops the challenges expired by `now`.
+    // Drops the challenges expired by `now` (and the request budgets that have filled up again).
     void expire(steady::time_point now);
+    // A login from `peer` was admitted: its host comes first at the ceiling from now on.
+    void remember(const peer_t& peer) { budget_.remember(hostKey(peer.addr, peer.addrSZ)); }
     std::size_t pending() const noexcept { return pending_.size(); }
     // Logs a refused handshake (at most 5 lines a second) and counts it.
     void refuse(const std::string& line);
 
 private:
+    void dropExpired(steady::time_point now);
+
     const server_options& options_;
     Outbox& out_;
     server_counters& counters_;
     std::unordered_map<std::string, pending_challenge> pending_;
     rate_limit refusalLog_{};
-    rate_limit budget_{};  // requests answered or looked up, all addresses together
+    ChallengeBudget budget_;  // which requests are looked up and answered
 };
 
 }  // namespace zven::server

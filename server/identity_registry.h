@@ -25,9 +25,29 @@ inline constexpr std::size_t MAX_SCANNED = 100000;
 // Every key registered for `name` in `directory` (empty when none or when the directory is missing).
 std::vector<identity_key> registeredKeys(const std::string& directory, std::string_view name);
 
+// The paths of every key file of `name` in `directory` (NAME.zid first when present), whatever
+// their contents; at most MAX_SCANNED directory entries are looked at.
+std::vector<std::string> identityFiles(const std::string& directory, std::string_view name);
+
+// Bans `name`: moves every key file of the name out of the registry into the folder `banned`
+// beside it (created with mode 0700), so no key of the name logs in any more and `register NAME
+// banned/FILE` brings one back. A file whose name is taken there gets ".1", ".2", … appended.
+// Returns how many files were moved; -1 with `error` set when one could not be (those moved stay
+// moved).
+int banIdentity(const std::string& directory, std::string_view name, std::string& error);
+// The folder a ban moves key files to: `banned` beside the registry `directory`.
+std::string bannedDirectory(const std::string& directory);
+
 // `zven-server register NAME FILE`: copies the 16-byte identity in `file` to DIR/NAME.zid (mode
 // 0600, written atomically), creating the directory if needed. False with `error` set otherwise.
 bool registerIdentity(const std::string& directory, std::string_view name, const std::string& file,
                       std::string& error);
+
+// What the log tells the operator about a request for `name` (the received bytes, unregistered),
+// without the name itself. The operator may paste a suggested command into a shell, so one is
+// given only for a name made of letters, digits, '-' and '_', never with received bytes inside
+// quotes; for any other name it gives the escaped file name the player's own identity file has,
+// to be copied into `directory` as it is.
+std::string unknownNameAdvice(std::string_view name, const std::string& directory);
 
 }  // namespace zven::server

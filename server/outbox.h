@@ -18,6 +18,8 @@ struct server_counters {
     std::uint64_t datagrams = 0;
     std::uint64_t gateDrops = 0;
     std::uint64_t rateDrops = 0;
+    std::uint64_t replayDrops = 0;        // datagrams whose IV the identity has sent before (replay_guard.h)
+    std::uint64_t unreadablePlayers = 0;  // logins refused because the stored player cannot be read
     std::uint64_t refusedHandshakes = 0;
     std::uint64_t saves = 0;
     std::uint64_t saveErrors = 0;

@@ -35,7 +35,8 @@ Server::Server(server_options options)
       effects_(parts_),
       blockTimers_(parts_),
       rules_(parts_),
-      handshake_(options_, out_, counters_) {
+      handshake_(options_, out_, counters_),
+      saveAlarm_(std::chrono::milliseconds(options_.saveWarnMs), std::chrono::milliseconds(options_.saveRefuseMs)) {
     visibility_.addKind(creatures_);
     visibility_.addKind(projectiles_);
     nextSecond_ = steady::now() + std::chrono::seconds(1);
@@ -54,11 +55,21 @@ bool Server::start(std::string& error) {
         error = "the content catalogue is not built (libMain must run first)";
         return false;
     }
-    if (!store_.open(options_.worldDir, error)) return false;
+    if (!store_.open(options_.worldDir, error, options_.newWorld ? OPEN_NEW_WORLD : OPEN_WORLD)) return false;
 
+    // The store's own reading errors stop the start: each of them would otherwise start something
+    // over that the store still holds (a seed, the clock, the timers, the list of edited fields).
+    const auto damaged = [&](const char* what) {
+        error = std::string("cannot read ") + what + " in " + options_.worldDir + "/world.sqlite: " +
+                store_.lastError() + "; restore a backup of " + options_.worldDir;
+        return false;
+    };
     std::int64_t stored = 0;
     std::int32_t seed = 0;
-    if (store_.readMeta("seed", stored)) {
+    const store_read_e seedRead = store_.readMeta("seed", stored);
+    if (seedRead == store_read_e::FAILED) return damaged("the seed");
+    const bool newWorld = seedRead == store_read_e::MISSING;
+    if (!newWorld) {
         seed = static_cast<std::int32_t>(stored);
         if (options_.seed && *options_.seed != seed)
             log("the world in %s already has seed %d; --seed %d ignored", options_.worldDir.c_str(), seed,
@@ -76,11 +87,25 @@ bool Server::start(std::string& error) {
         }
     }
     std::int64_t clockMs = 0;
-    if (store_.readMeta("clock", clockMs) && clockMs >= 0) gameMillis_ = clockMs;
-    blockTimers_.load(store_.readTimers());
+    if (newWorld) {
+        // A new world starts in the morning, so a newcomer's first minutes are in daylight; the
+        // clock is stored at once so a restart before the first save keeps it.
+        gameMillis_ = MORNING_HOUR * hourMillis();
+        if (!store_.writeMeta("clock", gameMillis_)) {
+            error = "cannot store the clock: " + store_.lastError();
+            return false;
+        }
+    } else {
+        const store_read_e clockRead = store_.readMeta("clock", clockMs);
+        if (clockRead == store_read_e::FAILED) return damaged("the game clock");
+        if (clockRead == store_read_e::FOUND && clockMs >= 0) gameMillis_ = clockMs;
+    }
+    std::vector<stored_timer> timers;
+    if (!store_.readTimers(timers)) return damaged("the block timers");
+    blockTimers_.load(timers);
     lastHour_ = hour();
-    if (!world_.start(seed)) {
-        error = "the world generator could not be started";
+    if (!world_.start(seed, &error)) {
+        if (error.rfind("cannot read", 0) == 0) error += "; restore a backup of " + options_.worldDir;
         return false;
     }
     if (!writer_.start(store_, error)) return false;
@@ -153,9 +178,11 @@ bool Server::start(std::string& error) {
             }
         }
     }
-    log("start: seed %d, world %s, identities %s, listening on %s, at most %d players, hour %u", seed,
-        options_.worldDir.c_str(), options_.identitiesDir.c_str(), listening.c_str(), options_.maxPlayers,
-        static_cast<unsigned>(hour()));
+    log("start: seed %d%s, world %s, identities %s, listening on %s, at most %d players, hour %u", seed,
+        newWorld ? " (a new world)" : "", options_.worldDir.c_str(), options_.identitiesDir.c_str(), listening.c_str(),
+        options_.maxPlayers, static_cast<unsigned>(hour()));
+    hosting_ = std::make_unique<Hosting>(*this, options_);
+    if (!hosting_->start(error)) return false;
     std::error_code ec;
     if (!std::filesystem::is_directory(options_.identitiesDir, ec))
         log("the identity registry %s does not exist yet: nobody can log in until an identity is registered "
@@ -168,7 +195,7 @@ bool Server::start(std::string& error) {
 // [SECTION] Loop
 //-----------------------------------------------------------------------------
 
-void Server::run(const std::atomic<bool>& stop) {
+bool Server::run(const std::atomic<bool>& stop) {
     auto next = steady::now() + TICK_PERIOD;
     nextSecond_ = steady::now() + std::chrono::seconds(1);
     while (!stop.load(std::memory_order_relaxed)) {
@@ -182,7 +209,7 @@ void Server::run(const std::atomic<bool>& stop) {
         const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(next - now);
         pollOnce(static_cast<int>((wait.count() + 999) / 1000));
     }
-    shutdown();
+    return shutdown();
 }
 
 void Server::pollOnce(int timeoutMs) {
@@ -223,6 +250,12 @@ void Server::handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, 
         client_request_t request;
         const gate_e result = readClientDatagram(bytes, length, s.link.key.data(), request);
         if (result == GATE_OK) {
+            // A copy of a datagram the identity sent before (in this session or an earlier one).
+            if (!replays_.fresh(s.link.name, bytes)) {
+                ++counters_.replayDrops;
+                if (options_.verbose) log("dropped from %s: sent before", printable(s.link.name, 16).c_str());
+                return;
+            }
             s.books.lastHeard = now;
             handleMessage(s, request);
             return;
@@ -267,13 +300,31 @@ void Server::admit(const proven_login& login, const peer_t& peer, const std::str
             endSession(*other, other->link.addrKey != addrKey, "replaced by a new login");
     if (session_t* old = sessions_.byAddress(addrKey))
         endSession(*old, false, "replaced by a new login from its address");
-    sweep();
+    sessions_.sweep();
 
     if (static_cast<int>(sessions_.size()) >= options_.maxPlayers) {
         ++counters_.refusedHandshakes;
         log("refused handshake from %s for \"%s\": the server is full (%d players)", where.c_str(), shown.c_str(),
             options_.maxPlayers);
         return;
+    }
+    stored_player saved;
+    bool known = false;
+    if (auto left = leftPlayers_.find(name); left != leftPlayers_.end()) {
+        saved = left->second.player;
+        known = true;
+    } else {
+        const store_read_e read = store_.readPlayer(name, saved);
+        if (read == store_read_e::FAILED) {
+            // Never a fresh start over a stored player: his progress is still in the store.
+            ++counters_.refusedHandshakes;
+            ++counters_.unreadablePlayers;
+            log("refused handshake from %s for \"%s\": the stored player cannot be read (%s); restore a backup of "
+                "the world",
+                where.c_str(), shown.c_str(), store_.lastError().c_str());
+            return;
+        }
+        known = read == store_read_e::FOUND;
     }
     const eint_t slot = slots_.take();
     if (slot < 0) {
@@ -296,15 +347,6 @@ void Server::admit(const proven_login& login, const peer_t& peer, const std::str
     s.books.messages = rate_limit{800, 400, 800, now};
     s.books.stream = rate_limit{3, 1, 3, now};
 
-    stored_player saved;
-    auto left = leftPlayers_.find(name);
-    bool known = false;
-    if (left != leftPlayers_.end()) {
-        saved = left->second.player;
-        known = true;
-    } else {
-        known = store_.readPlayer(name, saved);
-    }
     if (known) {
         restorePlayer(s, saved);
     } else {
@@ -327,6 +369,7 @@ void Server::admit(const proven_login& login, const peer_t& peer, const std::str
     s.onPortal = block[1][world_.blockAt(s.zone, floorTile(s.worldX), floorTile(s.worldY), 1)].subType == ZONE_PORTAL;
     s.books.dirty = true;
     sessions_.add(std::move(made));
+    handshake_.remember(peer);
 
     out_.send(s, writeEntity(SM_OWN_ENTITY, entityOf(s)));
     out_.send(s, writeSeed(world_.seed()));
@@ -340,6 +383,7 @@ void Server::admit(const proven_login& login, const peer_t& peer, const std::str
     char line[STREAM_LINE_SZ];
     std::snprintf(line, sizeof line, "%s joined", s.link.name);
     out_.sendToAll(writeStream(line));
+    if (saveAlarm_.editsRefused()) out_.send(s, writeStream(EDITS_REFUSED_LINE));
     log("join \"%s\" from %s, slot %d, %s field (%d, %d), %zu players", shown.c_str(), where.c_str(), slot,
         s.zone == CAVERN ? "cavern" : "overworld", s.fldX, s.fldY, sessions_.size());
 }
@@ -354,7 +398,7 @@ void Server::handleMessage(session_t& s, const client_request_t& r) {
     switch (r.type) {
         case CM_LEAVE:
             endSession(s, false, "left");
-            sweep();
+            sessions_.sweep();
             break;
         case CM_MOVE: {
             const bool press = r.direction <= WEST;
@@ -405,6 +449,10 @@ void Server::relayStream(session_t& s, const char* text) {
         return;
     }
     if (text[0] == 0) return;
+    if (text[0] == '/') {  // a command: answered to the caller alone, never relayed
+        if (hosting_) hosting_->command(s.link.name, text);
+        return;
+    }
     char line[STREAM_LINE_SZ];  // "name: text", cut to 59 characters
     std::snprintf(line, sizeof line, "%s: %s", s.link.name, text);
     out_.sendToAll(writeStream(line));
@@ -425,8 +473,6 @@ void Server::endSession(session_t& s, bool tellPlayer, const char* why) {
     out_.sendToAll(writeStream(line));
     log("leave \"%s\" (%s), %zu players", printable(s.link.name, 16).c_str(), why, sessions_.open());
 }
-
-void Server::sweep() { sessions_.sweep(); }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Movement
@@ -540,7 +586,8 @@ void Server::tick() {
         nextSecond_ += std::chrono::seconds(1);
         if (nextSecond_ <= started) nextSecond_ = started + std::chrono::seconds(1);
     }
-    sweep();
+    if (hosting_) hosting_->tick();
+    sessions_.sweep();
     creatures_.sweep();
     lastTickMicros_ = static_cast<std::int32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - started).count());
@@ -556,9 +603,13 @@ void Server::everySecond(steady::time_point now) {
             endSession(*s, true, "silent too long");
     handshake_.expire(now);
     handOver();  // the writer thread does the disk work; the tick goes on
+    watchSaves(now);
     if (++secondsThisMinute_ == 60) {
-        log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks", minuteTicks_.quantile(0.5),
-            minuteTicks_.quantile(0.99), minuteTicks_.max(), static_cast<unsigned long long>(minuteTicks_.count()));
+        log("ticks in the last minute: median %d us, p99 %d us, max %d us, %llu ticks; %llu replayed datagrams dropped",
+            minuteTicks_.quantile(0.5), minuteTicks_.quantile(0.99), minuteTicks_.max(),
+            static_cast<unsigned long long>(minuteTicks_.count()),
+            static_cast<unsigned long long>(counters_.replayDrops - replayDropsLogged_));
+        replayDropsLogged_ = counters_.replayDrops;
         minuteTicks_.clear();
         secondsThisMinute_ = 0;
     }
@@ -569,10 +620,11 @@ void Server::everySecond(steady::time_point now) {
     world_.trim(pinned, writer_.committed());
 }
 
-std::uint8_t Server::hour() const noexcept {
-    const std::int64_t hourMs = std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
-    return static_cast<std::uint8_t>((gameMillis_ / hourMs) % 24);
+std::int64_t Server::hourMillis() const noexcept {
+    return std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
 }
+
+std::uint8_t Server::hour() const noexcept { return static_cast<std::uint8_t>((gameMillis_ / hourMillis()) % 24); }
 
 void Server::setPoolFactor(unsigned factor) noexcept {
     const unsigned f = std::clamp(factor, 1u, 100u);
@@ -614,6 +666,35 @@ std::uint64_t Server::handOver() {
     return handedOver_;
 }
 
+void Server::watchSaves(steady::time_point now) {
+    const auto failingFor = [&] {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(saveAlarm_.failingFor(now)).count());
+    };
+    switch (saveAlarm_.update(writer_.failing(), now)) {
+        case SaveAlarm::SAVES_FAILING:
+            log("saving has failed for %lld s (%llu failed saves so far): the players are told", failingFor(),
+                static_cast<unsigned long long>(writer_.errors()));
+            out_.sendToAll(writeStream(SAVES_FAILING_LINE));
+            break;
+        case SaveAlarm::EDITS_REFUSED:
+            log("saving has failed for %lld s: no use that changes the world is taken until a save succeeds; "
+                "a stop now loses everything since the last good save",
+                failingFor());
+            out_.sendToAll(writeStream(EDITS_REFUSED_LINE));
+            break;
+        case SaveAlarm::SAVES_BACK:
+            log("saving works again");
+            out_.sendToAll(writeStream(SAVES_BACK_LINE));
+            break;
+        case SaveAlarm::EDITS_BACK:
+            log("saving works again: uses that change the world are taken again");
+            out_.sendToAll(writeStream(EDITS_BACK_LINE));
+            break;
+        case SaveAlarm::SAVES_STEADY:
+            break;
+    }
+}
+
 bool Server::saveNow() {
     const bool ok = writer_.wait(handOver());
     counters_.saves = writer_.saves();
@@ -621,7 +702,8 @@ bool Server::saveNow() {
     return ok;
 }
 
-void Server::shutdown() {
+bool Server::shutdown() {
+    if (hosting_) hosting_->stop();  // a backup in progress is abandoned; the save below is what counts
     for (const auto& s : sessions_) {
         if (s->books.closed) continue;
         out_.send(*s, writeClose());
@@ -634,9 +716,17 @@ void Server::shutdown() {
     sessions_.clear();
     const bool handed = saveNow();
     const bool saved = writer_.stop() && handed;
-    log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks", saved ? "world saved" : "SAVE FAILED",
-        players, runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
-        static_cast<unsigned long long>(runTicks_.count()));
+    const std::size_t unreadable = world_.unreadableFields() + counters_.unreadablePlayers;
+    log("stop: %s (%zu players); ticks median %d us, p99 %d us, max %d us, %llu ticks; %llu replayed datagrams dropped",
+        saved ? "world saved" : "SAVE FAILED: what changed since the last good save is lost", players,
+        runTicks_.quantile(0.5), runTicks_.quantile(0.99), runTicks_.max(),
+        static_cast<unsigned long long>(runTicks_.count()), static_cast<unsigned long long>(counters_.replayDrops));
+    if (unreadable > 0)
+        log("the store is damaged: %zu stored fields and %llu stored players could not be read (see above); restore a "
+            "backup of %s",
+            world_.unreadableFields(), static_cast<unsigned long long>(counters_.unreadablePlayers),
+            options_.worldDir.c_str());
+    return saved && unreadable == 0;
 }
 
 //-----------------------------------------------------------------------------
@@ -693,5 +783,46 @@ bool Server::setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY,
 void Server::noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) {
     blockTimers_.note(zone, worldX, worldY, layer, id, gameMillis_);
 }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Hosting
+//-----------------------------------------------------------------------------
+
+std::vector<online_player> Server::onlinePlayers() const {
+    std::vector<online_player> online;
+    for (const auto& s : sessions_)
+        if (!s->books.closed) online.push_back(online_player{s->link.name, s->zone, s->fldX, s->fldY});
+    return online;
+}
+
+bool Server::tell(const std::string& name, const char* line) {
+    const session_t* s = findSession(name);
+    if (s != nullptr) out_.send(*s, writeStream(line));
+    return s != nullptr;
+}
+
+void Server::tellAll(const char* line) { out_.sendToAll(writeStream(line)); }
+
+bool Server::kick(const std::string& name, const char* why) {
+    session_t* s = findSession(name);
+    if (s != nullptr) endSession(*s, true, why);
+    return s != nullptr;
+}
+
+void Server::setHour(int hourWanted) {
+    if (hourWanted < 0 || hourWanted > 23 || hourWanted == hour()) return;
+    const std::int64_t hourMs = std::max<std::int64_t>(1, std::llround(options_.hourSeconds * 1000.0));
+    const std::int64_t dayMs = 24 * hourMs;
+    std::int64_t next = gameMillis_ / dayMs * dayMs + hourWanted * hourMs;
+    if (next <= gameMillis_) next += dayMs;
+    // Timers are due at game times; moved with the clock they keep the time they had left.
+    blockTimers_.shift(next - gameMillis_);
+    gameMillis_ = next;
+    clockDirty_ = true;
+    lastHour_ = hour();
+    out_.sendToAll(writeHour(lastHour_));
+}
+
+std::uint64_t Server::requestSave() { return handOver(); }
 
 }  // namespace zven::server

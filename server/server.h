@@ -34,9 +34,12 @@
 #include "effect_timers.h"
 #include "game_link.h"
 #include "handshake.h"
+#include "hosting.h"
 #include "options.h"
 #include "outbox.h"
 #include "projectiles.h"
+#include "replay_guard.h"
+#include "save_alarm.h"
 #include "session.h"
 #include "store_writer.h"
 #include "tick_stats.h"
@@ -48,10 +51,18 @@
 namespace zven::server {
 
 inline constexpr int REFRESH_TICKS = 25;            // a moving player is re-sent every 25 to 49 ticks
+inline constexpr std::int64_t MORNING_HOUR = 6;     // a new world's clock starts here: the first day hour
 inline constexpr std::int64_t SPAWN_WORLD_X = -64;  // centre of the spawn area, world tiles
 inline constexpr std::int64_t SPAWN_WORLD_Y = -64;
 inline constexpr int SPAWN_SEARCH_RADIUS = 64;
 inline constexpr std::size_t MAX_DATAGRAMS_PER_POLL = 512;
+
+// A player online as hosting sees one: name and field.
+struct online_player {
+    std::string name;
+    std::uint8_t zone = OVERWORLD;
+    std::int32_t fldX = 0, fldY = 0;
+};
 
 class Server : public GameLink {
 public:
@@ -64,8 +75,9 @@ public:
     // `error` set (one line) on failure.
     bool start(std::string& error);
     // Serves until `stop` becomes true, then saves, says goodbye (message 1) to every player and
-    // returns. The loop wakes at least every tick, so a stop is seen within 20 ms.
-    void run(const std::atomic<bool>& stop);
+    // returns what shutdown() returns. The loop wakes at least every tick, so a stop is seen
+    // within 20 ms.
+    bool run(const std::atomic<bool>& stop);
     // One round of the loop: waits up to `timeoutMs` for datagrams and handles what arrived.
     void pollOnce(int timeoutMs);
     // One game tick of TICK_PERIOD: movement, the parts of the game, time, updates; the
@@ -75,8 +87,10 @@ public:
     // Hands everything unsaved to the writer thread and waits until it is on disk (one
     // transaction). False (and logged) on a store error.
     bool saveNow();
-    // Ends every session with message 1, saves, and ends the writer thread.
-    void shutdown();
+    // Ends every session with message 1, saves, and ends the writer thread. True when everything
+    // is on disk and no stored field or player failed to read during the run; false means the
+    // operator has to look (the log says what), and zven-server exits with status 1.
+    bool shutdown();
     // Handles one datagram as if it had arrived on socket `socketIndex`.
     void handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, std::size_t length,
                         const sockaddr_storage& from, socklen_t fromSZ);
@@ -91,10 +105,33 @@ public:
     const session_t* findSession(const std::string& name) const { return sessions_.byName(name); }
     session_t* findSession(const std::string& name) { return sessions_.byName(name); }
     std::uint8_t hour() const noexcept;
+    std::int64_t hourMillis() const noexcept;  // one game hour in milliseconds of the game clock
     std::int32_t lastTickMicros() const noexcept { return lastTickMicros_; }
     // The pools of creatures and projectiles hold their catalogue limit times `factor` (1 to 100;
     // a load measurement raises it to put more into the world than play ever has).
     void setPoolFactor(unsigned factor) noexcept;
+
+    // For hosting (hosting.h): the admin commands, backups and save requests. Players are named,
+    // so hosting never holds a session.
+    // The players online, in session order.
+    std::vector<online_player> onlinePlayers() const;
+    bool isOnline(const std::string& name) const { return findSession(name) != nullptr; }
+    // One stream line (59 characters at most) to the player of that name (false when not online),
+    // or to everyone.
+    bool tell(const std::string& name, const char* line);
+    void tellAll(const char* line);
+    // Ends the named player's session from the server's side (message 1, "NAME left" to the
+    // others); `why` goes to the log. False when nobody of that name is online.
+    bool kick(const std::string& name, const char* why);
+    // Moves the game clock forward to the start of `hour` (0–23; no change when it is that hour
+    // already); block timers keep the real time they had left, and everyone gets the hour.
+    void setHour(int hour);
+    // Hands everything unsaved to the writer thread without waiting; the generation that is on
+    // disk once savedGeneration() reaches it.
+    std::uint64_t requestSave();
+    std::uint64_t savedGeneration() const noexcept { return writer_.committed(); }
+    std::uint64_t saveErrorCount() const noexcept { return writer_.errors(); }
+    Hosting& hosting() noexcept { return *hosting_; }
 
     // GameLink: each call goes to the part that owns the state.
     bool hurtPlayer(session_t& s, std::uint64_t decay, int damageKind) override;
@@ -117,6 +154,7 @@ public:
                             bool fromPlayer) override;
     bool setRuleBlock(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) override;
     void noteTimer(zint_t zone, std::int64_t worldX, std::int64_t worldY, int layer, zint_t id) override;
+    bool changesRefused() const override { return saveAlarm_.editsRefused(); }
 
 private:
     // A response from `peer`: a proven login is admitted.
@@ -129,8 +167,8 @@ private:
     void handleMessage(session_t& s, const struct client_request_t& request);
     void answerField(session_t& s, const segment_t& request);
     void relayStream(session_t& s, const char* text);
+    // Ends a session (message 1 when `tellPlayer`); it leaves the table at the next sweep.
     void endSession(session_t& s, bool tellPlayer, const char* why);
-    void sweep();
 
     // Movement: a tick of a player's walk, zone portals, and what his viewers and
     // his own window learn when he crosses into another field.
@@ -142,6 +180,8 @@ private:
     // Copies what changed since the last hand-over into a batch for the writer thread; returns the
     // newest generation handed over (what saveNow waits for).
     std::uint64_t handOver();
+    // Once a second after the hand-over: what the players and the log are told while saves fail.
+    void watchSaves(steady::time_point now);
 
     server_options options_;
     WorldStore store_;
@@ -159,6 +199,9 @@ private:
     BlockTimers blockTimers_;
     UsageRules rules_;
     Handshake handshake_;
+    ReplayGuard replays_;
+    SaveAlarm saveAlarm_;
+    std::uint64_t replayDropsLogged_ = 0;  // counters_.replayDrops at the last minute line
     // Players who left, kept until the batch that holds them has committed (generation; 0 while
     // not handed over yet), so a quick return never reads an older copy from the store.
     struct left_player {
@@ -177,6 +220,7 @@ private:
     std::int32_t lastTickMicros_ = 0;
     std::uint64_t tickCount_ = 0;
     steady::time_point nextSecond_;
+    std::unique_ptr<Hosting> hosting_;  // made by start()
 };
 
 }  // namespace zven::server

@@ -10,15 +10,6 @@
 
 namespace zven::server {
 
-bool rate_limit::take(steady::time_point now) noexcept {
-    const double elapsed = std::chrono::duration<double>(now - last).count();
-    last = now;
-    if (elapsed > 0) tokens = std::min(burst, tokens + elapsed * rate);
-    if (tokens < 1.0) return false;
-    tokens -= 1.0;
-    return true;
-}
-
 truncated_entity_pk entityOf(const session_t& s) noexcept {
     truncated_entity_pk e = entityOf(static_cast<const body_t&>(s));
     std::memcpy(e.name, s.link.name, sizeof e.name);

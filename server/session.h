@@ -17,21 +17,12 @@
 
 #include "body.h"
 #include "identity_registry.h"
+#include "rate_limit.h"
 #include "server_wire.h"
 #include "world_store.h"
 
 namespace zven::server {
 
-using steady = std::chrono::steady_clock;
-
-// Token bucket: `rate` tokens a second up to `burst`.
-struct rate_limit {
-    double tokens;
-    double rate;
-    double burst;
-    steady::time_point last;
-    bool take(steady::time_point now) noexcept;
-};
 
 // The connection: where the player's packets go and the key they are sealed with.
 struct session_link {

@@ -75,6 +75,7 @@ void StoreWriter::loop() {
         lock.unlock();
         const bool ok = write(work);
         lock.lock();
+        failing_.store(!ok, std::memory_order_relaxed);
         if (ok) {
             committed_.store(generation, std::memory_order_release);
             saves_.fetch_add(1, std::memory_order_relaxed);

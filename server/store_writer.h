@@ -64,6 +64,8 @@ public:
     std::uint64_t committed() const noexcept { return committed_.load(std::memory_order_acquire); }
     std::uint64_t saves() const noexcept { return saves_.load(std::memory_order_relaxed); }
     std::uint64_t errors() const noexcept { return errors_.load(std::memory_order_relaxed); }
+    // The newest write failed (and is being tried again); false again after the next success.
+    bool failing() const noexcept { return failing_.load(std::memory_order_relaxed); }
 
     // Seconds between attempts after a failed write.
     static constexpr int RETRY_MS = 1000;
@@ -84,6 +86,7 @@ private:
     std::atomic<std::uint64_t> committed_{0};
     std::atomic<std::uint64_t> saves_{0};
     std::atomic<std::uint64_t> errors_{0};
+    std::atomic<bool> failing_{false};
 };
 
 }  // namespace zven::server

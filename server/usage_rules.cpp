@@ -52,10 +52,16 @@ void UsageRules::cancelUsage(session_t& s) {
     s.books.changed = true;
 }
 
+bool UsageRules::refusedNow(usage_kind_e kind) const {
+    // Weapons change no block: fighting back stays possible while nothing can be saved.
+    return kind != USE_NOTHING && kind != USE_SLICE && kind != USE_SHOOT && parts_.link.changesRefused();
+}
+
 bool UsageRules::beginUsage(session_t& s) {
     const usage_kind_e kind = usageKind(s.role, s.artifact, s.use.currentUsage);
     const usage_st* u = usageOf(s.role, s.artifact, s.use.currentUsage);
     if (kind == USE_NOTHING || (u == nullptr && kind != USE_INTERACT)) return false;
+    if (refusedNow(kind)) return false;
     const std::int64_t tileX = floorTile(s.worldX + s.use.useRelX), tileY = floorTile(s.worldY + s.use.useRelY);
     const double dx = static_cast<double>(tileX) + 0.5 - s.worldX, dy = static_cast<double>(tileY) + 0.5 - s.worldY;
     const bool weapon = kind == USE_SLICE || kind == USE_SHOOT;  // the aim is a direction, not a tile
@@ -120,6 +126,7 @@ void UsageRules::completeUsage(session_t& s) {
     s.use.useTicks = s.use.useNeededTicks = 0;
     s.books.changed = true;
     const usage_kind_e kind = usageKind(s.role, s.artifact, used);
+    if (refusedNow(kind)) return;  // saving began to fail for good while the use ran
     if (kind == USE_INTERACT) {
         interact(s, tileX, tileY);
         return;
@@ -253,9 +260,8 @@ void UsageRules::chooseArtifact(session_t& s, std::int32_t roleSL, std::int32_t 
 
 bool UsageRules::withinPortRadius(const session_t& s) const {
     const priv_player_t& p = s.status.priv;
-    return s.zone == p.portZone &&
-           portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX), insideField(s.worldY, s.fldY), p) <
-               portRadius(p);
+    return s.zone == p.portZone && portDistance(s.fldX, s.fldY, insideField(s.worldX, s.fldX),
+                                                insideField(s.worldY, s.fldY), p) < portRadius(p);
 }
 
 void UsageRules::returnToPort(session_t& s) {

@@ -50,6 +50,8 @@ public:
 private:
     void stepUsage(session_t& s, float dt);
     bool beginUsage(session_t& s);
+    // Saves have failed for long (save_alarm.h): a use of this kind changes the world and is refused.
+    bool refusedNow(usage_kind_e kind) const;
     void completeUsage(session_t& s);
     void stepTimers(session_t& s, float dt);
     void interact(session_t& s, std::int64_t tileX, std::int64_t tileY);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bridge/block_catalogue.h"
+#include "log.h"
 #include "worldgen/world_generator.h"
 
 namespace zven::server {
@@ -19,13 +20,24 @@ World::~World() {
     if (started_) stopGenerator();
 }
 
-bool World::start(std::int32_t seed) {
+bool World::start(std::int32_t seed, std::string* error) {
     seed_ = seed;
     started_ = initGenerator(seed);
+    if (!started_) {
+        if (error != nullptr) *error = "the world generator could not be started";
+        return false;
+    }
     edited_.clear();
-    if (store_ != nullptr && store_->isOpen())
-        for (const field_place& p : store_->storedFields()) edited_.insert({p.zone, p.fldX, p.fldY});
-    return started_;
+    if (store_ != nullptr && store_->isOpen()) {
+        std::vector<field_place> places;
+        // Without the whole list, an edited field would be taken for an untouched one and generated.
+        if (!store_->storedFields(places)) {
+            if (error != nullptr) *error = "cannot read the list of edited fields: " + store_->lastError();
+            return false;
+        }
+        for (const field_place& p : places) edited_.insert({p.zone, p.fldX, p.fldY});
+    }
+    return true;
 }
 
 field_t* World::mutableField(zint_t zone, std::int32_t fldX, std::int32_t fldY) {
@@ -33,14 +45,36 @@ field_t* World::mutableField(zint_t zone, std::int32_t fldX, std::int32_t fldY) 
     const field_key key{zone, fldX, fldY};
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second.get();
+    const bool edited = edited_.count(key) != 0 && store_ != nullptr && store_->isOpen();
+    const auto now = std::chrono::steady_clock::now();
+    if (edited) {
+        auto failed = unreadable_.find(key);
+        if (failed != unreadable_.end()) {
+            if (now < failed->second) return nullptr;
+            unreadable_.erase(failed);
+        }
+    }
     auto made = std::make_unique<field_t>();
     made->zone = zone;
     made->fldX = fldX;
     made->fldY = fldY;
     made->active = true;
     if (started_) useGenerator(made.get());
-    if (edited_.count(key) != 0 && store_ != nullptr && store_->isOpen()) {
-        store_->readField(zone, fldX, fldY, *made);
+    if (edited) {
+        if (store_->readField(zone, fldX, fldY, *made) != store_read_e::FOUND) {
+            // MISSING too: the list said it is stored, so the row went away since.
+            unreadable_[key] = now + UNREADABLE_RETRY;
+            if (unreadableEver_.insert(key).second) {  // one line per field, not one per retry
+                ++unreadableSeen_;
+                log("cannot read the stored field (%s, %d, %d): %s; it stays out of play until it can be read "
+                            "(restore a backup of the world)",
+                            zone == CAVERN ? "cavern" : "overworld", fldX, fldY, store_->lastError().c_str());
+            }
+            return nullptr;
+        }
+        if (unreadableEver_.erase(key) != 0)
+            log("the stored field (%s, %d, %d) can be read again", zone == CAVERN ? "cavern" : "overworld", fldX,
+                        fldY);
         made->edit = true;
     }
     field_t* result = made.get();

@@ -6,12 +6,19 @@
 // stored: the client generates them itself on message 18. Edits are kept in memory and marked
 // dirty until the next save writes them.
 //
+// An edited field whose stored row cannot be read is never generated in its place (that would
+// bring mined blocks back and, at the next edit, write the generated field over the stored one):
+// it is logged and stays out of play, as if it did not exist (field() gives null, nothing can be
+// set in it, nobody walks into it), and the read is tried again after UNREADABLE_RETRY.
+//
 // The generator keeps global state, so one thread owns a World (the server's loop thread).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,13 +71,20 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    static constexpr std::chrono::seconds UNREADABLE_RETRY{5};
+
     // Sets the seed and makes the generator's contexts; reads the list of edited fields from the
-    // store. False when the generator cannot be made.
-    bool start(std::int32_t seed);
+    // store. False (with `error` set when given) when the generator cannot be made or the list
+    // cannot be read.
+    bool start(std::int32_t seed, std::string* error = nullptr);
     std::int32_t seed() const noexcept { return seed_; }
 
-    // The field, made or loaded on first use; null for a zone other than OVERWORLD or CAVERN.
+    // The field, made or loaded on first use; null for a zone other than OVERWORLD or CAVERN and
+    // for an edited field the store cannot give back.
     const field_t* field(zint_t zone, std::int32_t fldX, std::int32_t fldY);
+    // Times an edited field could not be read from the store (a field counts once until it has
+    // been read again).
+    std::size_t unreadableFields() const noexcept { return unreadableSeen_; }
     bool isEdited(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
     // The field when it is in memory already, else null (never generates or loads).
     const field_t* cachedField(zint_t zone, std::int32_t fldX, std::int32_t fldY) const;
@@ -119,6 +133,10 @@ private:
     std::unordered_set<field_key, field_key_hash> edited_;
     std::unordered_set<field_key, field_key_hash> dirty_;
     std::unordered_map<field_key, std::uint64_t, field_key_hash> saving_;  // handed over, by generation
+    // Edited fields whose read failed, with the time the read may be tried again.
+    std::unordered_map<field_key, std::chrono::steady_clock::time_point, field_key_hash> unreadable_;
+    std::unordered_set<field_key, field_key_hash> unreadableEver_;  // failed and not read since
+    std::size_t unreadableSeen_ = 0;
 };
 
 }  // namespace zven::server

@@ -23,7 +23,7 @@ namespace zven {
 extern std::atomic<bool> zVenRun;
 extern std::atomic<bool>* const pRun;
 
-// Menu states: the screen the frame loop draws. A value outside 0..9 draws no screen.
+// Menu states: the screen the frame loop draws. A value outside 0..10 draws no screen.
 enum menu_e : std::int32_t {
     START_MENU = 0,
     SERVER_MENU = 1,
@@ -35,6 +35,7 @@ enum menu_e : std::int32_t {
     ARTIFACT_MENU = 7,
     ARTIFACT_INFO = 8,
     STREAM_MENU = 9,
+    HELP_MENU = 10,  // every control and the first steps, from the start screen and the settings
 };
 
 // The screen the frame loop draws; the network thread changes it through pMenu.
@@ -80,9 +81,10 @@ std::int64_t steadyMicros() noexcept;
 // protocol has no keep-alive, so silence is the only sign of a server that went away.
 extern std::atomic<std::int64_t> lastDatagramUs;
 
-// The last connection failure, in the words printed on standard output, for the start screen.
-// Any thread may record it; a line longer than FAILURE_LINE_SZ - 1 bytes is cut.
-inline constexpr std::size_t FAILURE_LINE_SZ = 96;
+// The last connection failure, in the words printed on standard output, for the start screen: one
+// line, or the line and a hint on what to do, separated by newlines. Any thread may record it; a
+// text longer than FAILURE_LINE_SZ - 1 bytes is cut.
+inline constexpr std::size_t FAILURE_LINE_SZ = 256;
 void recordFailureLine(const char* line) noexcept;
 // Copies the last failure line into `out` (outSZ bytes, always terminated) when it was recorded
 // at most maxAgeUs before `nowUs`; false (and `out` empty) otherwise.

@@ -29,6 +29,13 @@ void clearNonZero(void* begin, std::size_t bytes) noexcept {
     }
 }
 
+void showControlBytes(char* text, std::size_t size) noexcept {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        if (code < 0x20 || code == 0x7F) text[i] = '?';
+    }
+}
+
 void sleepMicroseconds(long microseconds) noexcept {
     if (microseconds <= 0) return;
     timespec wait{microseconds / 1000000, (microseconds % 1000000) * 1000};

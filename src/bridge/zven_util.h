@@ -19,6 +19,11 @@ std::size_t sizeMin(std::size_t valA, std::size_t valB) noexcept;
 // shared zero page, nothing resident) instead of making every page resident.
 void clearNonZero(void* begin, std::size_t bytes) noexcept;
 
+// Replaces every control byte (below 0x20, and 0x7F) of the first `size` bytes of `text` by '?'.
+// Texts from outside (a stream line, a settings file) are drawn glyph by glyph, and a control byte
+// would move the text renderer's pen: a newline draws over the lines above or the buttons.
+void showControlBytes(char* text, std::size_t size) noexcept;
+
 // Sleeps the whole span: a signal arriving meanwhile does not cut the wait short (the sleep goes
 // on for what remains). For the worker threads' periodic waits.
 void sleepMicroseconds(long microseconds) noexcept;

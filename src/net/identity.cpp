@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bridge/file_io.h"
@@ -12,7 +13,8 @@
 namespace zven {
 
 namespace {
-// An identity file holds 16 bytes; anything far larger is not one.
+// An identity file holds exactly 16 bytes, as the server's registry takes it. A larger file is read
+// only far enough to say how large it is not.
 constexpr std::size_t IDENTITY_FILE_LIMIT = 4096;
 }  // namespace
 
@@ -25,12 +27,18 @@ identity_e loadOrCreateIdentity(const std::string& path, std::uint8_t uuid[KEY_S
     std::vector<unsigned char> bytes;
     const readFile_e read = readSmallFile(path, IDENTITY_FILE_LIMIT, bytes);
     if (read == READ_FILE_OK) {
-        if (bytes.size() < KEY_SZ) {
-            problem = "shorter than 16 bytes";
+        // A short file would make a key with known zero bytes; a longer one is not what the server
+        // registered (it takes exactly 16 bytes), so its first 16 bytes would only fail later.
+        if (bytes.size() != KEY_SZ) {
+            problem = std::to_string(bytes.size()) + " bytes; an identity file holds exactly 16";
             return IDENTITY_REFUSED;
         }
         std::memcpy(uuid, bytes.data(), KEY_SZ);
         return IDENTITY_LOADED;
+    }
+    if (read == READ_FILE_TOO_LARGE) {
+        problem = "more than " + std::to_string(IDENTITY_FILE_LIMIT) + " bytes; an identity file holds exactly 16";
+        return IDENTITY_REFUSED;
     }
     if (read != READ_FILE_MISSING) {
         problem = readFileReason(read);

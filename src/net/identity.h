@@ -28,9 +28,9 @@ enum identity_e : int {
 };
 
 // Loads the identity at `path` into `uuid`, or draws and saves a new one when there is no file.
-// A file shorter than 16 bytes is refused and left as it is: its missing bytes would make a key
-// with known zero bytes. Bytes after the first 16 are ignored. `problem` says what went wrong for
-// IDENTITY_UNSAVED and IDENTITY_REFUSED.
+// A file of any other size than exactly 16 bytes is refused and left as it is (a short one would
+// make a key with known zero bytes; the server registers exactly 16). `problem` says what went
+// wrong for IDENTITY_UNSAVED and IDENTITY_REFUSED; for a refused size it names the size found.
 identity_e loadOrCreateIdentity(const std::string& path, std::uint8_t uuid[KEY_SZ], std::string& problem);
 
 }  // namespace zven

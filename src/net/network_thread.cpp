@@ -1,4 +1,5 @@
-// Handshake, receive loop and dispatch of the network thread; see network_thread.h.
+// The network thread: its loop, the handshake, the receive loop and the dispatch; see
+// network_thread.h.
 //
 // Index
 //   [SECTION] Waiting and small helpers
@@ -9,6 +10,7 @@
 #include "net/network_thread.h"
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -340,15 +342,34 @@ bool fail(const char* line) {
     return false;
 }
 
+// A failure line and a hint on what to do: both printed (the hint on one line), both on the start
+// screen (the hint as it is broken there).
+bool fail(const char* line, const std::string& hint) {
+    printLine(line);
+    std::string printed = "> " + hint;
+    std::replace(printed.begin(), printed.end(), '\n', ' ');
+    printLine(printed.c_str());
+    recordFailureLine((std::string(line) + "\n" + hint).c_str());
+    return false;
+}
+
+// A server does not answer a name it has no identity for, so an unanswered challenge is also what
+// a newcomer sees before the host has registered him. The hint names the identity file to send.
+std::string unknownIdentityHint(const std::string& identityFile) {
+    return "The server may not know you yet: send its host\nyour file " + identityFile;
+}
+
 // Receives the next reply of the handshake into `reply` (zero-filled, up to 128 bytes) after at
-// most HANDSHAKE_WAIT, and checks its source. `stage` names the step in the failure lines.
-bool receiveReply(int sock, std::uint8_t (&reply)[GENERIC_PACKET_SZ], std::size_t& length, const char* stage) {
+// most HANDSHAKE_WAIT, and checks its source. `stage` names the step in the failure lines; a
+// `timeoutHint` follows the line of a timeout.
+bool receiveReply(int sock, std::uint8_t (&reply)[GENERIC_PACKET_SZ], std::size_t& length, const char* stage,
+                  const std::string& timeoutHint = std::string()) {
     const wait_e waited = waitReadable(sock, HANDSHAKE_WAIT);
     if (waited == WAIT_STOPPED) return false;
     char line[96];
     if (waited == WAIT_TIMEOUT) {
         std::snprintf(line, sizeof line, "> Connection Failed: Timed Out (%s)", stage);
-        return fail(line);
+        return timeoutHint.empty() ? fail(line) : fail(line, timeoutHint);
     }
     std::memset(reply, 0, sizeof reply);
     sockaddr_storage from{};
@@ -368,7 +389,7 @@ bool receiveReply(int sock, std::uint8_t (&reply)[GENERIC_PACKET_SZ], std::size_
 }
 
 bool handshake(attempt_t& attempt) {
-    // 1-2. Resolve and choose the address.
+    // 1. Resolve and choose the address.
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
@@ -383,7 +404,7 @@ bool handshake(attempt_t& attempt) {
     if (chosen->ai_addrlen > sizeof(sockaddr_storage))
         return fail("> Connection Failed: Unsupported AI Family");
 
-    // 3. The socket; an IPv6 one also reaches IPv4-mapped addresses.
+    // 2. The socket; an IPv6 one also reaches IPv4-mapped addresses.
     const int sock = socket(chosen->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (sock < 0) return fail("> Connection Failed: Unable to open a Socket");
     if (chosen->ai_family == AF_INET6) {
@@ -393,7 +414,7 @@ bool handshake(attempt_t& attempt) {
     installSocket(sock);
     attempt.socketOpen = true;
 
-    // 4. The server address with the game's port.
+    // 3. The server address with the game's port.
     {
         std::lock_guard<std::mutex> lock(worldMutex);
         std::memcpy(&clientSelf.addr, chosen->ai_addr, chosen->ai_addrlen);
@@ -404,12 +425,12 @@ bool handshake(attempt_t& attempt) {
         clientSelf.addrSZ = chosen->ai_addrlen;
     }
 
-    // 5. The player name; an empty one is the default name of this version.
+    // 4. The player name; an empty one is the default name of this version.
     char name[PLAYER_NAME_SZ] = {};
     std::memcpy(name, connectName, sizeof name - 1);
     if (name[0] == '\0') std::snprintf(name, sizeof name, "Default%d", ZVEN_VERSION);
 
-    // 6. The identity.
+    // 5. The identity.
     const std::string path = identityPath(name, serverCT, connectDerivative);
     std::uint8_t uuid[KEY_SZ];
     std::string problem;
@@ -432,26 +453,25 @@ bool handshake(attempt_t& attempt) {
         std::memcpy(clientSelf.name, name, sizeof name);
     }
 
-    // 7. The challenge request: the name field in the clear.
+    // 6. The challenge request: the name field in the clear.
     std::uint8_t packet[GENERIC_PACKET_SZ] = {};
     std::memcpy(packet, name, sizeof name);
     sendto(sock, packet, sizeof packet, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&clientSelf.addr),
            clientSelf.addrSZ);
 
-    // 8-10. The challenge, answered by encrypting it with the identity under its own IV.
+    // 7. The challenge, answered by encrypting it with the identity under its own IV.
     std::size_t length = 0;
-    if (!receiveReply(sock, packet, length, "Challenge")) return false;
+    if (!receiveReply(sock, packet, length, "Challenge", unknownIdentityHint(path))) return false;
     if (!encryptPayload(uuid, packet, packet + IV_SZ, packet + IV_SZ, GENERIC_PAYLOAD_SZ))
         return fail("> Connection Failed: Unexpected Packet");
     sendto(sock, packet, sizeof packet, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&clientSelf.addr),
            clientSelf.addrSZ);
 
-    // 11-13. The own entity; any other reply, or a slot outside the entity table, ends the attempt.
+    // 8. The own entity; any other reply, or a slot outside the entity table, ends the attempt.
+    // Taken, it is stored with the window around it, and the first field is asked for.
     if (!receiveReply(sock, packet, length, "Initialization")) return false;
     truncated_entity_pk own{};
     if (!readHandshakeReply(packet, length, uuid, own)) return fail("> Connection Failed: Unexpected Packet");
-
-    // 14-16. The own entity, the window around it and the first field request.
     segment_t request{};
     {
         std::lock_guard<std::mutex> lock(worldMutex);
@@ -569,6 +589,27 @@ void runConnection() {
     attempt_t attempt;
     if (handshake(attempt)) receiveLoop();
     cleanUp(attempt);
+}
+
+void thread_network() {
+    // A send to a vanished peer must not end the program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    while (pRun->load()) {
+        if (!pConnectButton->load()) {
+            usleep(1000);
+            continue;
+        }
+        // The state leaves "offline" before the request is taken, so the main thread refuses any
+        // further connect click while this attempt reads the request (session_state.h).
+        pConnection->store(WAITING_NET);
+        pMenu->store(CONNECTING_MENU);
+        pConnectButton->store(false);
+        runConnection();
+    }
 }
 
 }  // namespace zven

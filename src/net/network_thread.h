@@ -1,6 +1,8 @@
-// The network thread's work, in the order a connection goes through it: the handshake that proves
-// the identity and receives the own entity, the receive loop, and the application of every server
-// message to the world state (dispatch), including the field window's fetch protocol.
+// The network thread of the client and its work, in the order a connection goes through it: the
+// wait for a connect request, the handshake that proves the identity and receives the own entity,
+// the receive loop, and the application of every server message to the world state (dispatch),
+// including the field window's fetch protocol. The thread loops while the run flag is set and ends
+// by itself once shutdown clears it.
 //
 // Locking: each datagram is applied under worldMutex; the heavy parts (generating a field,
 // recomputing the light map) run outside the lock into scratch memory and are copied or swapped
@@ -22,6 +24,10 @@
 #include "net/wire_reader.h"
 
 namespace zven {
+
+// The network thread: ignores SIGPIPE, then waits for ConnectButton (1 ms steps) and runs one
+// connection attempt (runConnection) for each request, until the run flag is cleared.
+void thread_network();
 
 // The entry of the address list to use: the first IPv6 entry, else the last entry; null for an
 // empty list.

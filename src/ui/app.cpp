@@ -25,23 +25,23 @@
 
 #include "audio/sound_engine.h"
 #include "bridge/catalogue.h"
+#include "bridge/frame_clock.h"
 #include "bridge/shared_state.h"
 #include "bridge/zven_types.h"
+#include "net/network_thread.h"
 #include "net/session_state.h"
-#include "net/worker_threads.h"
-#include "ui/usage_thread.h"
 #include "render/entity_renderer.h"
 #include "render/gpu_resources.h"
-#include "bridge/frame_clock.h"
 #include "ui/artifact_menu.h"
 #include "ui/debug_overlay.h"
 #include "ui/frame_pacing.h"
 #include "ui/game_frame.h"
 #include "ui/input.h"
 #include "ui/menu_screens.h"
-#include "ui/world_step.h"
 #include "ui/settings.h"
 #include "ui/stream_input.h"
+#include "ui/usage_thread.h"
+#include "ui/world_step.h"
 
 namespace zven {
 
@@ -98,6 +98,11 @@ namespace {
 // [SECTION] Start-up
 //-----------------------------------------------------------------------------
 
+// What the window system knows to be down, for the held input that is sent when the game screen
+// comes back (input.h).
+bool keyDownNow(int key) { return window != nullptr && glfwGetKey(window, key) == GLFW_PRESS; }
+bool buttonDownNow(int button) { return window != nullptr && glfwGetMouseButton(window, button) == GLFW_PRESS; }
+
 bool openWindow() {
     std::printf("> Initialising GLFW\n");
     std::fflush(stdout);
@@ -125,6 +130,8 @@ bool openWindow() {
     glfwSetCursorPosCallback(window, callback_cursor);
     glfwSetCharCallback(window, callback_typing);
     glfwSetScrollCallback(window, callback_scroll);
+    glfwSetWindowFocusCallback(window, callback_focus);
+    setInputProbe({keyDownNow, buttonDownNow});
 
     if (!gladLoadGL(glfwGetProcAddress)) {
         std::printf("> OpenGL functions could not be loaded\n");
@@ -157,10 +164,11 @@ void drawMenu(std::int32_t menu, LoopState& loop) {
         case ABOUT_ZVEN: drawAboutMenu(loop.startAN); break;
         case CONNECTING_MENU: drawConnectingMenu(); break;
         case STREAM_MENU: drawStreamMenu(); break;
+        case HELP_MENU: drawHelpMenu(); break;
         case INGAME_MENU: drawIngameMenu(loop.game); break;
         case ARTIFACT_MENU: drawArtifactMenuScreen(loop.game); break;
         case ARTIFACT_INFO: drawArtifactInfoScreen(loop.game); break;
-        default:  // outside 0..9: no screen
+        default:  // outside 0..10: no screen
             break;
     }
 }
@@ -194,6 +202,7 @@ void runFrameLoop(LoopState& loop) {
         const std::int32_t menu = currentMenu.load();
         drawMenu(menu, loop);
         finishTapClicks();
+        followGameScreen(currentMenu.load() == INGAME_MENU);
         if (settings.VERBOSE_DEBUG) drawDebugOverlay();
         if (Connection.load() == CONNECTED_NET) worldStep(zFactor, currentMenu.load(), clientStepIo());
         playQueuedSounds(clientStepIo());
@@ -202,6 +211,7 @@ void runFrameLoop(LoopState& loop) {
         paceIdleFrame(frameStart);
         beginEventPoll();
         glfwPollEvents();
+        followGameScreen(currentMenu.load() == INGAME_MENU);
     }
 }
 

@@ -49,6 +49,29 @@ void drawIcon(const artifact_st& a, float x, float y, float side) {
     drawQuad(x, y, side, side);
 }
 
+// A padlock in the lower-right corner of an icon whose corner is (x, y) and side 0.066: a dark
+// outline, then a gold body and shackle, so it reads on every icon colour.
+void drawLock(float x, float y) {
+    glBindTexture(GL_TEXTURE_2D, blankTX);
+    setAtlasArea(0.0f, 0.0f, 1.0f);
+    const float bx = x + 0.034f, by = y - 0.008f;  // the body's lower-left corner
+    const float w = 0.032f, h = 0.022f, bar = 0.006f;
+    setColor(0.08f, 0.06f, 0.02f, 1.0f);
+    drawQuad(bx - 0.003f, by - 0.003f, w + 0.006f, h + 0.006f);
+    drawQuad(bx + 0.004f, by + h, bar + 0.004f, 0.017f);
+    drawQuad(bx + w - bar - 0.008f, by + h, bar + 0.004f, 0.017f);
+    drawQuad(bx + 0.004f, by + h + 0.011f, w - 0.008f, 0.007f);
+    setColor(0.98f, 0.78f, 0.2f, 1.0f);
+    drawQuad(bx, by, w, h);
+    drawQuad(bx + 0.006f, by + h, bar, 0.012f);
+    drawQuad(bx + w - bar - 0.006f, by + h, bar, 0.012f);
+    drawQuad(bx + 0.006f, by + h + 0.012f, w - 0.012f, 0.004f);
+    // The keyhole.
+    setColor(0.08f, 0.06f, 0.02f, 1.0f);
+    drawQuad(bx + w * 0.5f - 0.003f, by + 0.005f, 0.006f, 0.01f);
+    setColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 }  // namespace
 
 std::int32_t screenToArtifact(double cx, double cy, std::int32_t page) noexcept {
@@ -99,6 +122,15 @@ void artifactPageText(std::int32_t page, std::int32_t maxArtifact, char* out, st
 void artifactHoverCell(double cx, double cy, float& x, float& y) noexcept {
     x = static_cast<float>(std::floor(10.0 * cx) * 0.1);
     y = static_cast<float>(std::floor(10.0 * cy) * 0.1);
+}
+
+bool artifactLocked(std::int32_t r, std::int32_t a, const frame_view_t& view) noexcept {
+    player_t player{};
+    player.role = view.self.sub.Player.role;
+    player.priv.roleTM = view.status.priv.roleTM;
+    player.priv.zEnergyMax = view.status.priv.zEnergyMax;
+    player.criterion = const_cast<std::uint32_t*>(view.criteria);  // read only by the rule
+    return !isArtifactUnlocked(r, a, &player);
 }
 
 std::int32_t artifactInfoLines(const artifact_st& a, std::uint64_t zEnergyMax, const std::uint32_t* criteria,
@@ -187,7 +219,11 @@ void drawArtifactMenu(std::int32_t& selected, const frame_view_t& view) {
             setAtlasArea(0.0f, art.crossCriterial ? 0.5f : 0.25f, 0.25f);
             drawQuad(x - 0.0166f, y - 0.0166f, 0.1f, 0.1f);
         }
+        // An artifact the player cannot choose yet is greyed and locked.
+        const bool locked = artifactLocked(r, a, view);
+        if (locked) setColor(0.38f, 0.38f, 0.38f, 1.0f);
         drawIcon(art, x, y, 0.066f);
+        if (locked) drawLock(x, y);
         x += 0.1f;
         if (x >= 1.0f) {
             x = -0.9833f;

@@ -53,6 +53,12 @@ void artifactPageText(std::int32_t page, std::int32_t maxArtifact, char* out, st
 // Lower-left corner of the hover box: the 0.1 cell under the cursor.
 void artifactHoverCell(double cx, double cy, float& x, float& y) noexcept;
 
+// Whether the player cannot choose artifact a of role r yet: the unlock rule the server applies to
+// a choice (isArtifactUnlocked: zEnergyMax, the role-change cooldown, the criteria counters), fed
+// with the view's copy of the player. The menu greys such an artifact and draws a lock on it; the
+// info screen says what is missing.
+bool artifactLocked(std::int32_t r, std::int32_t a, const frame_view_t& view) noexcept;
+
 // One right-aligned line of the info screen (zEnergy and criteria).
 struct info_line_t {
     char text[96];

@@ -29,29 +29,30 @@ void debugOverlayLines(const debug_inputs_t& in, debug_line_t (&out)[DEBUG_LINES
     // undefined conversion of infinity.
     const double fps = in.frameTime > 0.0f ? 1.0 / static_cast<double>(in.frameTime) : 0.0;
     std::snprintf(out[0].text, sizeof out[0].text, "FPS -> %d", fps < 2147483647.0 ? static_cast<int>(fps) : 2147483647);
-    out[0].y = 0.8f;
     std::snprintf(out[1].text, sizeof out[1].text, "Frametime -> %f", static_cast<double>(in.frameTime));
-    out[1].y = 0.75f;
     std::snprintf(out[2].text, sizeof out[2].text, "Draw Calls -> %d", in.drawCalls);
-    out[2].y = 0.7f;
     std::snprintf(out[3].text, sizeof out[3].text, "Zone: %d\nfldX: %d\nfldY: %d\nposX: %f\nposY: %f", in.zone, in.fldX,
                   in.fldY, static_cast<double>(in.posX), static_cast<double>(in.posY));
-    out[3].y = 0.65f;
     std::snprintf(out[4].text, sizeof out[4].text, "%s", addressFamilyText(in.addressFamily));
-    out[4].y = 0.4f;
     std::snprintf(out[5].text, sizeof out[5].text, "muspT -> %d / 20000", in.musp);
-    out[5].y = 0.35f;
 
     auto grid = [](char* text, std::size_t size, const char* head, auto value) {
         std::snprintf(text, size, "%s\n%d %d %d \n%d %d %d \n%d %d %d", head, value(0, 2), value(1, 2), value(2, 2),
                       value(0, 1), value(1, 1), value(2, 1), value(0, 0), value(1, 0), value(2, 0));
     };
     grid(out[6].text, sizeof out[6].text, "sendTK: ", [&](int x, int y) { return in.sendTK[x][y] ? 1 : 0; });
-    out[6].y = 0.3f;
     grid(out[7].text, sizeof out[7].text, "localFldX: ", [&](int x, int y) { return static_cast<int>(in.localFldX[x][y]); });
-    out[7].y = 0.1f;
     grid(out[8].text, sizeof out[8].text, "localFldY: ", [&](int x, int y) { return static_cast<int>(in.localFldY[x][y]); });
-    out[8].y = -0.1f;
+
+    // Each text starts one line step below the last line of the text above it.
+    float y = DEBUG_TOP_Y;
+    for (debug_line_t& line : out) {
+        line.y = y;
+        int lines = 1;
+        for (const char* c = line.text; *c != '\0'; ++c)
+            if (*c == '\n') ++lines;
+        y -= DEBUG_LINE_STEP * static_cast<float>(lines);
+    }
 }
 
 void drawDebugOverlay() {
@@ -81,7 +82,7 @@ void drawDebugOverlay() {
     debugOverlayLines(in, lines);
     resetSprite();
     setColor(1.0f, 1.0f, 1.0f, 1.0f);
-    for (const debug_line_t& line : lines) renderText(line.text, -0.975f, line.y, 0.04f, TEXT_LEFT);
+    for (const debug_line_t& line : lines) renderText(line.text, -0.975f, line.y, DEBUG_GLYPH, TEXT_LEFT);
 }
 
 }  // namespace zven

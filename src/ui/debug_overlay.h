@@ -28,13 +28,20 @@ inline constexpr int DEBUG_LINES = 9;
 
 // The nine texts and their heights, top to bottom. The grids are printed as the map shows them:
 // the first line is lclY = 2, then 1, then 0; in each line lclX = 0, 1, 2.
+// The texts follow each other without a gap and without overlapping (a text of n lines takes n
+// line steps of 1.4 glyphs), from DEBUG_TOP_Y down, so the first line's glyphs stay below the
+// wielded-artifact button (which ends at y 0.775) and the last text ends above the recent stream
+// lines in the lower-left corner.
+inline constexpr float DEBUG_GLYPH = 0.04f;
+inline constexpr float DEBUG_LINE_STEP = 1.4f * DEBUG_GLYPH;
+inline constexpr float DEBUG_TOP_Y = 0.72f;
 void debugOverlayLines(const debug_inputs_t& in, debug_line_t (&out)[DEBUG_LINES]) noexcept;
 
 // "Address Family -> …" for AF_UNSPEC, AF_INET, AF_INET6, else "Not supported".
 const char* addressFamilyText(std::int32_t family) noexcept;
 
 // Copies the inputs (taking worldMutex for the world parts), draws the lines left-aligned at
-// x = -0.975 with size 0.04 in white, and resets the draw-call counter.
+// x = -0.975 with size DEBUG_GLYPH in white, and resets the draw-call counter.
 void drawDebugOverlay();
 
 }  // namespace zven

@@ -20,6 +20,7 @@
 #include "ui/input.h"
 #include "ui/inspection.h"
 #include "ui/settings.h"
+#include "world/stream_list.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -47,7 +48,80 @@ void takeFrameView(frame_view_t& view, double inspectX, double inspectY, bool up
 
 bool serverSilent(std::int32_t connection, std::int64_t nowUs, std::int64_t lastUs) noexcept {
     // 0: no arrival recorded yet, so nothing is known about the server's silence.
-    return connection == CONNECTED_NET && lastUs != 0 && nowUs - lastUs > SERVER_SILENCE_US;
+    return connection == CONNECTED_NET && lastUs != 0 && nowUs - lastUs >= SERVER_SILENCE_US;
+}
+
+float recentLineAlpha(std::int64_t ageUs) noexcept {
+    const std::int64_t left = RECENT_STREAM_US - ageUs;
+    if (left <= 0) return 0.0f;
+    if (left >= RECENT_LINE_FADE_US) return 1.0f;
+    return static_cast<float>(left) / static_cast<float>(RECENT_LINE_FADE_US);
+}
+
+std::size_t recentStreamRows(const recent_stream_line_t* lines, std::size_t count,
+                             recent_row_t (&rows)[RECENT_ROWS]) noexcept {
+    // Rows are gathered from the bottom (the newest line's last row) upwards, then turned round.
+    recent_row_t upward[RECENT_ROWS];
+    std::size_t used = 0;
+    for (std::size_t n = count; n-- > 0;) {
+        const char* text = lines[n].text;
+        // The line's pieces, top to bottom.
+        const char* starts[RECENT_ROWS];
+        std::size_t lengths[RECENT_ROWS];
+        std::size_t pieces = 0;
+        std::size_t left = std::strlen(text);
+        while (pieces < RECENT_ROWS) {
+            std::size_t take = left;
+            if (left > RECENT_ROW_GLYPHS) {
+                take = RECENT_ROW_GLYPHS;
+                // Break after the last space that keeps the row within its glyphs, if there is one.
+                for (std::size_t i = RECENT_ROW_GLYPHS; i > RECENT_ROW_GLYPHS / 2; --i)
+                    if (text[i - 1] == ' ') {
+                        take = i;
+                        break;
+                    }
+            }
+            starts[pieces] = text;
+            lengths[pieces] = take;
+            ++pieces;
+            text += take;
+            left -= take;
+            if (left == 0) break;
+        }
+        if (left != 0 || used + pieces > RECENT_ROWS) break;  // it does not fit whole: older lines give way
+        const float alpha = recentLineAlpha(lines[n].ageUs);
+        for (std::size_t p = pieces; p-- > 0;) {
+            recent_row_t& row = upward[used++];
+            std::memcpy(row.text, starts[p], lengths[p]);
+            row.text[lengths[p]] = '\0';
+            row.alpha = alpha;
+        }
+    }
+    for (std::size_t i = 0; i < used; ++i) {
+        rows[i] = upward[used - 1 - i];
+        rows[i].y = RECENT_LINE_BOTTOM_Y + RECENT_LINE_STEP * static_cast<float>(used - 1 - i);
+    }
+    return used;
+}
+
+void drawRecentStreamLines(std::int64_t nowUs) {
+    recent_stream_line_t lines[RECENT_STREAM_LINES];
+    const std::size_t count = recentStreamLines(nowUs, lines);
+    recent_row_t rows[RECENT_ROWS];
+    const std::size_t shown = recentStreamRows(lines, count, rows);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const recent_row_t& row = rows[i];
+        if (row.alpha <= 0.0f) continue;
+        const float width = RECENT_LINE_SIZE * static_cast<float>(std::strlen(row.text));
+        // The strip reaches from just below the hanging letters to just above the glyphs.
+        glBindTexture(GL_TEXTURE_2D, blankTX);
+        setColor(0.0f, 0.0f, 0.0f, 0.6f * row.alpha);
+        drawQuad(RECENT_LINE_X - 0.01f, row.y - 0.4f * RECENT_LINE_SIZE, width + 0.02f, 1.5f * RECENT_LINE_SIZE);
+        resetSprite();
+        setColor(1.0f, 1.0f, 1.0f, row.alpha);
+        renderText(row.text, RECENT_LINE_X, row.y, RECENT_LINE_SIZE, TEXT_LEFT);
+    }
+    setColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 bool inspectionShown(double cx, double cy, std::uint8_t currentUsage) noexcept {
@@ -92,6 +166,7 @@ void drawIngameMenu(game_loop_state& loop) {
         renderBlockSelection(view);
 
     drawHud(view);
+    drawRecentStreamLines(steadyMicros());
 
     if (serverSilent(Connection.load(), steadyMicros(), lastDatagramUs.load())) {
         // On a dark strip, so it reads over any ground.

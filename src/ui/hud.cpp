@@ -136,13 +136,23 @@ void clockText(float seconds, char* out, std::size_t outSZ) noexcept {
 }
 
 std::int32_t heartCount(std::uint16_t health, float damageTM) noexcept {
-    return static_cast<std::int32_t>(health) + (damageTM > 0.0f ? 1 : 0);
+    const std::int32_t shown = health > MAX_HEARTS_IN_ROW ? 1 : static_cast<std::int32_t>(health);
+    return shown + (damageTM > 0.0f ? 1 : 0);
 }
 
 void heartPosition(std::int32_t k, std::uint16_t health, float damageTM, float& x, float& y) noexcept {
-    x = 0.9f - 0.1f * static_cast<float>(k);
-    const float sink = k == static_cast<std::int32_t>(health) ? damageTM - 1.0f : 0.0f;
+    const bool counted = health > MAX_HEARTS_IN_ROW;
+    const std::int32_t lost = counted ? 1 : static_cast<std::int32_t>(health);
+    // With a number beside one heart, the lost heart sinks from that heart's place.
+    x = counted ? 0.9f : 0.9f - 0.1f * static_cast<float>(k);
+    const float sink = k == lost ? damageTM - 1.0f : 0.0f;
     y = 0.08f * (-12.4f + sink);
+}
+
+bool heartNumber(std::uint16_t health, char* out, std::size_t outSZ) noexcept {
+    if (health <= MAX_HEARTS_IN_ROW) return false;
+    std::snprintf(out, outSZ, "%u", static_cast<unsigned>(health));
+    return true;
 }
 
 float boostFillWidth(float boostTM) noexcept { return 0.2f * (boostTM / 4.0f); }
@@ -274,6 +284,11 @@ void drawHearts(const frame_view_t& view) {
         float x, y;
         heartPosition(k, self.health, self.damageTM, x, y);
         drawQuad(x, y, 0.08f, 0.08f);
+    }
+    char number[16];
+    if (heartNumber(self.health, number, sizeof number)) {
+        resetSprite();
+        renderText(number, 0.89f, -0.975f, 0.05f, TEXT_RIGHT);
     }
 }
 

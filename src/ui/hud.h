@@ -42,8 +42,15 @@ void clockText(float seconds, char* out, std::size_t outSZ) noexcept;
 
 // Hearts: `health` of them, plus the one just lost while damageTM > 0. Heart k is 0.08 wide at
 // x = 0.9 - 0.1 k, y = -0.992; the lost one (k = health) sinks by (1 - damageTM) heart heights.
+// More than MAX_HEARTS_IN_ROW hearts would run off the row (past the zEnergy counter, then off the
+// left edge): such a player gets one heart with the number beside it (heartNumber), and the lost
+// heart sinks from that one heart's place.
+inline constexpr std::uint16_t MAX_HEARTS_IN_ROW = 10;
 std::int32_t heartCount(std::uint16_t health, float damageTM) noexcept;
 void heartPosition(std::int32_t k, std::uint16_t health, float damageTM, float& x, float& y) noexcept;
+// The number drawn left of the single heart ("%u" of health, right-aligned at x = 0.89), or false
+// when the hearts are drawn one by one.
+bool heartNumber(std::uint16_t health, char* out, std::size_t outSZ) noexcept;
 
 // Width of the boost fill for a charge of boostTM seconds (the bar is 0.2 wide for 4 s).
 float boostFillWidth(float boostTM) noexcept;

@@ -70,13 +70,153 @@ void callback_cursor(GLFWwindow*, double posX, double posY) {
 }
 
 namespace {
+
 // Per button (left, right): pressed during the current event poll, and a tap waiting for the end
-// of the next frame.
+// of the next frame. For keys: the keys pressed during the current poll (a poll holds few events;
+// the list only has to hold those of one poll) and the key whose tap Keyboard keeps for a frame.
 bool pressedInPoll[2] = {false, false};
 bool tapPending[2] = {false, false};
+constexpr int POLL_KEYS = 16;
+int keysInPoll[POLL_KEYS] = {};
+int keysInPollCT = 0;
+int tappedKey = 0;
+
+bool keyPressedInPoll(int key) noexcept {
+    for (int i = 0; i < keysInPollCT; ++i)
+        if (keysInPoll[i] == key) return true;
+    return false;
+}
+
+// The movement bindings in the order the keys are tested (north, east, south, west): the binding,
+// the tendency it sets and the direction it sends; the stop is the direction + 4.
+struct move_binding_t {
+    std::int32_t bind;
+    std::int8_t entity_t::*axis;
+    std::int8_t sign;
+    std::int32_t go;
+};
+constexpr move_binding_t MOVES[4] = {
+    {MOVE_NORTH, &entity_t::tendY, +1, NORTH},
+    {MOVE_EAST, &entity_t::tendX, +1, EAST},
+    {MOVE_SOUTH, &entity_t::tendY, -1, SOUTH},
+    {MOVE_WEST, &entity_t::tendX, -1, WEST},
+};
+
+// Directions sent without their stop yet, indexed like MOVES (which is direction_e order).
+bool heldMove[4] = {false, false, false, false};
+// Per button (left, right): down since a press in the game; and still to be resumed when the game
+// comes back, because it was down in the game when the game screen went. A button pressed on a
+// menu (the connect button, say) is a click on that menu, not a use, even if the game screen
+// appears before it is let go.
+bool buttonDownInGame[2] = {false, false};
+bool resumeButton[2] = {false, false};
+// Whether the game screen is shown with the focus, as last followed; and the window's focus.
+bool gameShown = false;
+bool windowFocused = true;
+
+bool noKeyDown(int) { return false; }
+input_probe_t probe{noKeyDown, noKeyDown};
+
+void startMove(const move_binding_t& m) {
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entitySelf->*m.axis = m.sign;
+    }
+    heldMove[m.go] = true;
+    sendToServer(writeMove(m.go));
+}
+
+// Sends the stop of a held direction and clears the tendency only if it still points this way
+// (the opposite key may have taken over meanwhile). A direction not held sends nothing: its stop
+// went out when the game screen was left or the focus was lost.
+void stopMove(const move_binding_t& m, bool send = true) {
+    if (!heldMove[m.go]) return;
+    heldMove[m.go] = false;
+    if (send) sendToServer(writeMove(m.go + 4));
+    std::lock_guard<std::mutex> lock(worldMutex);
+    if (entitySelf->*m.axis == m.sign) entitySelf->*m.axis = 0;
+}
+
+// Sets the held usage (and the drawn one, so the overlay follows at once) and sends it.
+void sendUsage(std::uint8_t usage, bool send = true) {
+    heldUsage.store(usage);
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entitySelf->sub.Player.currentUsage = usage;
+    }
+    if (send) sendToServer(writeUsage(cursorUsage(usage)));
+}
+
+// Ends everything held: each held direction's stop, and usage 0 for a held usage. Without a
+// connection there is nobody to tell.
+void releaseHeldInput() {
+    const bool connected = Connection.load() == CONNECTED_NET;
+    for (int b = 0; b < 2; ++b) {
+        resumeButton[b] = buttonDownInGame[b];
+        buttonDownInGame[b] = false;
+    }
+    for (const move_binding_t& m : MOVES) stopMove(m, connected);
+    if (heldUsage.load() != NO_USAGE) sendUsage(NO_USAGE, connected);
+}
+
+// Sends what is really down: each movement binding's direction, then the usage of a button that
+// was held in the game when it went and is still down. Key codes below the space bar are not keys
+// GLFW knows.
+void restoreHeldInput() {
+    const bool resume[2] = {resumeButton[BUTTON_LEFT], resumeButton[BUTTON_RIGHT]};
+    resumeButton[BUTTON_LEFT] = resumeButton[BUTTON_RIGHT] = false;
+    if (Connection.load() != CONNECTED_NET) return;
+    for (const move_binding_t& m : MOVES) {
+        const int key = settings.keybind[m.bind];
+        if (!heldMove[m.go] && key >= KEY_SPACE && probe.keyDown(key)) startMove(m);
+    }
+    for (int b : {BUTTON_LEFT, BUTTON_RIGHT}) {
+        if (!resume[b] || !probe.buttonDown(b)) continue;
+        buttonDownInGame[b] = true;
+        if (heldUsage.load() == NO_USAGE) sendUsage(b == BUTTON_LEFT ? PRIMARY_USAGE : SECONDARY_USAGE);
+    }
+}
+
+void followInput(bool shown) {
+    if (shown == gameShown) return;
+    gameShown = shown;
+    if (shown) {
+        restoreHeldInput();
+    } else {
+        releaseHeldInput();
+    }
+}
+
 }  // namespace
 
-void beginEventPoll() noexcept { pressedInPoll[0] = pressedInPoll[1] = false; }
+std::atomic<std::uint8_t> heldUsage{NO_USAGE};
+
+void setInputProbe(input_probe_t p) noexcept {
+    probe.keyDown = p.keyDown != nullptr ? p.keyDown : noKeyDown;
+    probe.buttonDown = p.buttonDown != nullptr ? p.buttonDown : noKeyDown;
+}
+
+void followGameScreen(bool shown) { followInput(shown && windowFocused); }
+
+void forgetHeldInput() noexcept {
+    for (bool& held : heldMove) held = false;
+    for (int b = 0; b < 2; ++b) buttonDownInGame[b] = resumeButton[b] = false;
+    heldUsage.store(NO_USAGE);
+}
+
+bool movementHeld(std::int32_t direction) noexcept {
+    return direction >= NORTH && direction <= WEST && heldMove[direction];
+}
+
+void callback_focus(GLFWwindow*, int focused) {
+    windowFocused = focused != 0;
+    followGameScreen(currentMenu.load() == INGAME_MENU);
+}
+
+void beginEventPoll() noexcept {
+    pressedInPoll[0] = pressedInPoll[1] = false;
+    keysInPollCT = 0;
+}
 
 void finishTapClicks() noexcept {
     if (tapPending[BUTTON_LEFT]) {
@@ -85,6 +225,8 @@ void finishTapClicks() noexcept {
     }
     if (tapPending[BUTTON_RIGHT]) RightClick = false;
     tapPending[BUTTON_LEFT] = tapPending[BUTTON_RIGHT] = false;
+    if (tappedKey != 0 && Keyboard == tappedKey) Keyboard = 0;
+    tappedKey = 0;
 }
 
 void callback_mouse(GLFWwindow*, int button, int action, int) {
@@ -98,34 +240,20 @@ void callback_mouse(GLFWwindow*, int button, int action, int) {
     }
     if (tap) tapPending[button] = true;
 
+    if (known && action == KEY_RELEASE) buttonDownInGame[button] = false;
+    if (currentMenu.load() != INGAME_MENU && known) resumeButton[button] = false;  // a menu's click
     if (currentMenu.load() == INGAME_MENU) {
-        std::int32_t usage;
-        {
-            std::lock_guard<std::mutex> lock(worldMutex);
-            std::uint8_t& held = entitySelf->sub.Player.currentUsage;
-            if (action == KEY_RELEASE) {
-                held = NO_USAGE;
-            } else if (action == KEY_PRESS) {
-                if (button == BUTTON_LEFT) held = PRIMARY_USAGE;
-                else if (button == BUTTON_RIGHT) held = SECONDARY_USAGE;
-            }
-            usage = held;
+        if (known && action == KEY_PRESS) buttonDownInGame[button] = true;
+        if (action == KEY_PRESS) {
+            // Another button leaves the usage as it is, and says so to the server.
+            std::uint8_t usage = heldUsage.load();
+            if (button == BUTTON_LEFT) usage = PRIMARY_USAGE;
+            else if (button == BUTTON_RIGHT) usage = SECONDARY_USAGE;
+            sendUsage(usage);
+        } else if (action == KEY_RELEASE && heldUsage.load() != NO_USAGE) {
+            // Any release ends the usage; with none held there is nothing to end.
+            sendUsage(NO_USAGE);
         }
-        sendToServer(writeUsage(cursorUsage(usage)));
-    } else if (action == KEY_RELEASE && known) {
-        // A button pressed in the game and released over a menu (the artifact button and Escape
-        // open one while the button is down) would leave the usage held: the usage thread would
-        // keep repeating it to the server while the player browses. Its release ends it as in game.
-        bool released = false;
-        {
-            std::lock_guard<std::mutex> lock(worldMutex);
-            std::uint8_t& held = entitySelf->sub.Player.currentUsage;
-            if (held == PRIMARY_USAGE || held == SECONDARY_USAGE) {
-                held = NO_USAGE;
-                released = true;
-            }
-        }
-        if (released && Connection.load() == CONNECTED_NET) sendToServer(writeUsage(cursorUsage(NO_USAGE)));
     }
 
     if (button == BUTTON_LEFT && action == KEY_RELEASE) currentSlider = NO_SLIDER;
@@ -161,30 +289,14 @@ void editFocusedText(int key) {
     }
 }
 
-// One movement binding: a press sets the tendency and sends the direction, a release sends the
-// stop and clears the tendency only if it still points this way (the opposite key may have taken
-// over meanwhile).
-void moveKey(int action, std::int8_t entity_t::*axis, std::int8_t sign, std::int32_t go, std::int32_t stop) {
-    if (action == KEY_PRESS) {
-        {
-            std::lock_guard<std::mutex> lock(worldMutex);
-            entitySelf->*axis = sign;
-        }
-        sendToServer(writeMove(go));
-    } else if (action == KEY_RELEASE) {
-        sendToServer(writeMove(stop));
-        std::lock_guard<std::mutex> lock(worldMutex);
-        if (entitySelf->*axis == sign) entitySelf->*axis = 0;
-    }
-}
-
 // In-game bindings, each tested on its own so that two actions bound to one key both fire.
 void ingameKey(int key, int action) {
     const std::uint8_t* bind = settings.keybind;
-    if (key == bind[MOVE_NORTH]) moveKey(action, &entity_t::tendY, +1, NORTH, NORTH_STOP);
-    if (key == bind[MOVE_EAST]) moveKey(action, &entity_t::tendX, +1, EAST, EAST_STOP);
-    if (key == bind[MOVE_SOUTH]) moveKey(action, &entity_t::tendY, -1, SOUTH, SOUTH_STOP);
-    if (key == bind[MOVE_WEST]) moveKey(action, &entity_t::tendX, -1, WEST, WEST_STOP);
+    for (const move_binding_t& m : MOVES) {
+        if (key != bind[m.bind]) continue;
+        if (action == KEY_PRESS) startMove(m);
+        else if (action == KEY_RELEASE) stopMove(m);
+    }
     if (key == bind[INTERACT] && action == KEY_PRESS) sendToServer(writeUsage(cursorUsage(BLOCK_USAGE)));
     if (key == bind[RETURN_TO_PORT] && action == KEY_PRESS) sendToServer(writeReturnToPort());
 }
@@ -207,7 +319,17 @@ void callback_keyboard(GLFWwindow*, int key, int, int action, int) {
         }
     }
 
-    Keyboard = action == KEY_PRESS ? key : 0;
+    if (action == KEY_PRESS) {
+        Keyboard = key;
+        if (keysInPollCT < POLL_KEYS) keysInPoll[keysInPollCT++] = key;
+        if (tappedKey == key) tappedKey = 0;
+    } else if (action == KEY_RELEASE && keyPressedInPoll(key)) {
+        // Pressed and released within this poll: the tap stays for the next frame's screen.
+        Keyboard = key;
+        tappedKey = key;
+    } else {
+        Keyboard = 0;
+    }
 }
 
 // Inserts the character at the caret while the text has room (its byte at lengthPM - 2 is still

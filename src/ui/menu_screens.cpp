@@ -5,6 +5,7 @@
 //   [SECTION] Start screen, server list, connecting notice
 //   [SECTION] Settings and key bindings
 //   [SECTION] About page
+//   [SECTION] Help page
 //   [SECTION] Stream panel
 #include "ui/menu_screens.h"
 
@@ -89,6 +90,58 @@ bool captureBinding(int k) {
     return true;
 }
 
+void keyName(std::uint8_t code, char* out, std::size_t outSZ) {
+    if (code == KEY_SPACE) std::snprintf(out, outSZ, "Space");
+    else if (code > KEY_SPACE && code < 127) std::snprintf(out, outSZ, "%c", static_cast<char>(code));
+    else std::snprintf(out, outSZ, "key %u", static_cast<unsigned>(code));
+}
+
+int helpRows(help_row_t (&out)[HELP_ROWS]) {
+    int n = 0;
+    auto heading = [&](const char* title) { out[n++] = {"", title, nullptr}; };
+    auto row = [&](const char* key, const char* text) {
+        help_row_t& r = out[n++];
+        std::snprintf(r.key, sizeof r.key, "%s", key);
+        r.heading = nullptr;
+        r.text = text;
+    };
+    auto bound = [&](int k, const char* text) {
+        char name[12];
+        keyName(settings.keybind[k], name, sizeof name);
+        row(name, text);
+    };
+    char walk[24], part[12];
+    walk[0] = '\0';
+    for (int k : {MOVE_NORTH, MOVE_WEST, MOVE_SOUTH, MOVE_EAST}) {
+        keyName(settings.keybind[k], part, sizeof part);
+        std::strncat(walk, part, sizeof walk - std::strlen(walk) - 1);
+        if (k != MOVE_EAST) std::strncat(walk, " ", sizeof walk - std::strlen(walk) - 1);
+    }
+
+    heading("Keys");
+    row(walk, "Walk north, west, south, east");
+    bound(INTERACT, "Use a lamp, portstone or dish");
+    bound(RETURN_TO_PORT, "Return to your port");
+    bound(OPEN_STREAM, "Open the stream: chat and answers");
+    row("Escape", "Menu with Leave Server; back");
+    heading("Mouse");
+    row("Left", "Use the wielded artifact; hold to mine");
+    row("Right", "The artifact's second use");
+    row("Top-left box", "Open the artifact menu");
+    heading("Artifact menu");
+    row("Left click", "Wield it, unless it shows a padlock");
+    row("Right click", "What it does and what it needs");
+    row("W S / A D", "Other role / other page");
+    row("Escape", "Back to the game");
+    heading("Stream");
+    row("Enter", "Send the line; Escape closes it");
+    heading("Playing");
+    row("", "Mined blocks give zEnergy and count for criteria;");
+    row("", "zEnergy and criteria unlock more artifacts.");
+    row("", "Settings > Controls changes the keys.");
+    return n;
+}
+
 std::int32_t gameOrStart() { return Connection.load() == CONNECTED_NET ? INGAME_MENU : START_MENU; }
 
 void leaveScreen(std::int32_t next, float* startAN) {
@@ -127,6 +180,9 @@ void drawStartMenu(float& startAN) {
     if (zri_RenderButton(-0.4f, 0.15f, 0.1f, 8, T_Play.text)) currentMenu.store(SERVER_MENU);
     if (zri_RenderButton(-0.4f, 0.0f, 0.1f, 8, T_Settings.text)) currentMenu.store(SETTINGS_MENU);
     if (zri_RenderButton(-0.4f, -0.15f, 0.1f, 8, T_About.text)) currentMenu.store(ABOUT_ZVEN);
+    if (zri_RenderButton(-0.4f, -0.3f, 0.1f, 8, HOW_TO_PLAY)) openHelp(START_MENU);
+    // Closing the window ends the client the orderly way: settings saved, goodbye sent.
+    if (zri_RenderButton(-0.4f, -0.45f, 0.1f, 8, QUIT_TEXT) && window != nullptr) glfwSetWindowShouldClose(window, GLFW_TRUE);
 
     renderText(CREDITS_NOTICE, -0.98f, -0.9f, 0.04f, TEXT_LEFT);
 
@@ -134,16 +190,39 @@ void drawStartMenu(float& startAN) {
     // see: its line stays on the start screen for a few seconds.
     char failure[FAILURE_LINE_SZ];
     if (recentFailureLine(failure, sizeof failure, steadyMicros(), FAILURE_SHOWN_US)) {
-        // A dark strip behind it keeps it readable over the picture.
+        // Each line centred on its own; the first (the failure) in red, a hint below it in white.
+        char* lines[FAILURE_SHOWN_LINES];
+        const int count = splitFailureText(failure, lines);
+        // A dark strip behind them keeps them readable over the picture.
         glBindTexture(GL_TEXTURE_2D, blankTX);
         setColor(0.0f, 0.0f, 0.0f, 0.65f);
-        drawQuad(-1.0f, -0.515f, 2.0f, 0.065f);
+        const float bottom = failureLineY(count - 1) - 0.015f;
+        drawQuad(-1.0f, bottom, 2.0f, failureLineY(0) + 0.05f - bottom);
         resetSprite();
-        setColor(1.0f, 0.45f, 0.45f, 1.0f);
-        renderText(failure, 0.0f, -0.5f, 0.035f, TEXT_CENTER);
+        for (int i = 0; i < count; ++i) {
+            if (i == 0) setColor(1.0f, 0.45f, 0.45f, 1.0f);
+            else setColor(1.0f, 1.0f, 1.0f, 1.0f);
+            renderText(lines[i], 0.0f, failureLineY(i), 0.035f, TEXT_CENTER);
+        }
         setColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
 }
+
+int splitFailureText(char* text, char* (&lines)[FAILURE_SHOWN_LINES]) noexcept {
+    int count = 0;
+    char* start = text;
+    while (count < FAILURE_SHOWN_LINES) {
+        lines[count++] = start;
+        if (count == FAILURE_SHOWN_LINES) break;  // the last line keeps the rest
+        char* end = std::strchr(start, '\n');
+        if (end == nullptr) break;
+        *end = '\0';
+        start = end + 1;
+    }
+    return count;
+}
+
+float failureLineY(int index) noexcept { return FAILURE_FIRST_Y - 0.049f * static_cast<float>(index); }
 
 void drawServerMenu(float& startAN) {
     for (std::size_t i = 0; i < SERVER_SLOTS; ++i) {
@@ -191,6 +270,8 @@ void drawSettingsMenu(float& startAN) {
         settings.DERIVATIVE = !settings.DERIVATIVE;
     if (zri_RenderButton(-0.4f, -0.45f, 0.1f, 8, verbose ? T_DebugOn.text : T_DebugOff.text))
         settings.VERBOSE_DEBUG = !settings.VERBOSE_DEBUG;
+
+    if (zri_RenderButton(-0.4f, -0.6f, 0.1f, 8, HOW_TO_PLAY)) openHelp(SETTINGS_MENU);
 
     zri_RenderSlider(EFFECT_SLIDER, -0.7f, &settings.EFFECT_REFRESH, T_EffectRefresh.text, refreshText);
 
@@ -259,6 +340,46 @@ void drawAboutMenu(float& startAN) {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Help page
+//-----------------------------------------------------------------------------
+
+namespace {
+std::int32_t helpReturn = START_MENU;  // the screen the help page was opened from
+}  // namespace
+
+void openHelp(std::int32_t from) {
+    helpReturn = from;
+    clearFocus();
+    currentMenu.store(HELP_MENU);
+}
+
+void drawHelpMenu() {
+    renderText(HOW_TO_PLAY, 0.0f, 0.86f, 0.06f, TEXT_CENTER);
+    help_row_t rows[HELP_ROWS];
+    const int n = helpRows(rows);
+    float y = 0.74f;
+    for (int i = 0; i < n; ++i, y -= 0.07f) {
+        const help_row_t& r = rows[i];
+        if (r.heading != nullptr) {
+            setColor(0.98f, 0.78f, 0.2f, 1.0f);
+            renderText(r.heading, -0.95f, y, 0.04f, TEXT_LEFT);
+        } else if (r.key[0] == '\0') {
+            setColor(1.0f, 1.0f, 1.0f, 1.0f);
+            renderText(r.text, -0.95f, y, 0.035f, TEXT_LEFT);
+        } else {
+            setColor(0.55f, 0.85f, 1.0f, 1.0f);
+            renderText(r.key, -0.9f, y, 0.035f, TEXT_LEFT);
+            setColor(1.0f, 1.0f, 1.0f, 1.0f);
+            renderText(r.text, -0.4f, y, 0.035f, TEXT_LEFT);
+        }
+    }
+    setColor(0.6f, 0.6f, 0.6f, 1.0f);
+    renderText("Escape: back", 0.95f, -0.95f, 0.035f, TEXT_RIGHT);
+    setColor(1.0f, 1.0f, 1.0f, 1.0f);
+    leaveOnEscape(helpReturn, nullptr);
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Stream panel
 //-----------------------------------------------------------------------------
 
@@ -276,6 +397,7 @@ void drawStreamMenu() {
 
     zri_RenderStream();
 
+    focusStreamInput();
     if (zri_RenderPrompt(-1.0f, -1.0f, 0.08f, 24, streamInput, sizeof streamInput)) submitStreamInput();
 
     // The panel has no fade of its own: the start screen's is not replayed.

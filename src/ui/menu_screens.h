@@ -12,8 +12,17 @@
 
 namespace zven {
 
-// How long the start screen shows the last connection failure.
-inline constexpr std::int64_t FAILURE_SHOWN_US = 6'000'000;
+// How long the start screen shows the last connection failure, and where: its lines (the failure,
+// then a hint) from FAILURE_FIRST_Y down, below the buttons and above the credits.
+inline constexpr std::int64_t FAILURE_SHOWN_US = 15'000'000;  // long enough to read a hint
+inline constexpr int FAILURE_SHOWN_LINES = 4;
+inline constexpr float FAILURE_FIRST_Y = -0.6f;
+
+// Cuts the recorded failure text at its newlines (in place) into at most FAILURE_SHOWN_LINES
+// lines; returns how many. The last line keeps any further newlines.
+int splitFailureText(char* text, char* (&lines)[FAILURE_SHOWN_LINES]) noexcept;
+// The baseline of the failure's line `index` on the start screen.
+float failureLineY(int index) noexcept;
 
 // Frames of the screens.
 void drawStartMenu(float& startAN);
@@ -23,6 +32,31 @@ void drawControlsMenu();
 void drawAboutMenu(float& startAN);
 void drawConnectingMenu();
 void drawStreamMenu();
+void drawHelpMenu();
+
+// The help page: every control with the keys bound now, the mouse, the artifact menu's keys, and
+// what play is about. Opened with "How to Play" from the start screen and from the settings (the
+// game's Escape menu); Escape goes back to the screen it was opened from.
+inline constexpr const char* HOW_TO_PLAY = "How to Play";
+void openHelp(std::int32_t from);
+
+// One row of the help page: the key or button on the left, what it does on the right; a row
+// without a key is a heading (key null) or a line of text (key empty).
+struct help_row_t {
+    char key[24];
+    const char* heading;  // a section title, or null
+    const char* text;     // what the key does, or a line of text
+};
+inline constexpr int HELP_ROWS = 24;
+// Fills the rows with the current bindings; returns how many.
+int helpRows(help_row_t (&out)[HELP_ROWS]);
+
+// The name of a bound key for the help page: "Space" for the space bar, the character for a
+// printable one, "key N" for any other code.
+void keyName(std::uint8_t code, char* out, std::size_t outSZ);
+
+// "Quit" on the start screen: asks the window to close, which ends the client as closing it does.
+inline constexpr const char* QUIT_TEXT = "Quit";
 
 // Draws the stream lines that are on the panel; returns the height at which a line older than all
 // kept lines would go.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bridge/zven_util.h"
+
 namespace zven {
 
 settings_t settings;
@@ -20,10 +22,12 @@ float boundedFloat(float value, float fallback, float low, float high) noexcept 
     return value < low ? low : value > high ? high : value;
 }
 
-// Every text ends with a zero inside its field, whatever the file held.
+// Every text ends with a zero inside its field, whatever the file held, and shows no control byte
+// ('?' instead): a name or server drawn with a newline in it would run over the buttons.
 template <std::size_t N>
 void terminate(char (&text)[N]) noexcept {
     text[N - 1] = '\0';
+    showControlBytes(text, strnlen(text, N));
 }
 
 // Builds the record from a 664-byte image. A bool is read as the byte it is (storing 65 in a bool

@@ -22,4 +22,11 @@ void submitStreamInput() {
     std::memset(streamInput, 0, sizeof streamInput);
 }
 
+void focusStreamInput() noexcept {
+    if (currentPM != nullptr) return;
+    currentPM = streamInput;
+    lengthPM = sizeof streamInput;
+    cursorPM = strnlen(streamInput, sizeof streamInput - 1);
+}
+
 }  // namespace zven

@@ -20,4 +20,10 @@ extern char streamInput[STREAM_INPUT_SZ];
 // message 20 while connected and dropped otherwise; then the input is cleared to zero bytes.
 void submitStreamInput();
 
+// Gives the panel's input line the focus when no prompt has it, with the caret after a half-typed
+// line. The panel calls it every frame it is shown, so what the player types after opening it
+// lands in the line. The key that opened the panel has typed its character before the panel's
+// first frame, while nothing had the focus, so it does not appear in the line.
+void focusStreamInput() noexcept;
+
 }  // namespace zven

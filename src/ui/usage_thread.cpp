@@ -1,11 +1,8 @@
 // The usage thread; see usage_thread.h.
 //
-// Depends on: bridge/shared_state.h (run flag, menu, worldMutex), ui/input.h (cursor),
+// Depends on: bridge/shared_state.h (run flag, menu), ui/input.h (cursor, held usage),
 // net/session_state.h and net/wire_writer.h (sending).
 #include "ui/usage_thread.h"
-
-
-#include <mutex>
 
 #include "bridge/shared_state.h"
 #include "bridge/zven_util.h"
@@ -22,11 +19,9 @@ void usageTick() {
     syncedCursorY.store(y);
 
     if (currentMenu.load() != INGAME_MENU) return;
-    std::int32_t held;
-    {
-        std::lock_guard<std::mutex> lock(worldMutex);
-        held = entitySelf->sub.Player.currentUsage;
-    }
+    // The usage the player holds, not the one the server last echoed: an echo that crosses a
+    // release would otherwise start the repeat again with the button up.
+    const std::int32_t held = heldUsage.load();
     if (held == NO_USAGE) return;
     sendToServer(writeUsage({held, static_cast<float>(32.0 * x), static_cast<float>(32.0 * y)}));
 }

@@ -9,8 +9,8 @@ namespace zven {
 void thread_usage();
 
 // One turn of the usage thread after its 100 ms wait: copies cursorX/cursorY to the synced copies
-// and, while the in-game screen is shown and the own entity holds a usage, sends message 10 with
-// that usage and the cursor's offset in tiles.
+// and, while the in-game screen is shown and the player holds a usage (heldUsage), sends message
+// 10 with that usage and the cursor's offset in tiles.
 void usageTick();
 
 }  // namespace zven

@@ -23,8 +23,22 @@ inline constexpr float STREAM_LINE_STEP = 0.05f;
 
 // Appends one received line: the bytes of `text` up to its terminating zero or `maxSZ` bytes,
 // whichever comes first, with every byte below 0x20 and 0x7F replaced by '?'. Null appends
-// nothing. Any thread.
-void appendStreamLine(const char* text, std::size_t maxSZ);
+// nothing. The line arrived at `atUs` (steadyMicros); a negative value means now. Any thread.
+void appendStreamLine(const char* text, std::size_t maxSZ, std::int64_t atUs = -1);
+
+// The newest lines are also shown over the game view for a while: at most RECENT_STREAM_LINES of
+// them, each until it is RECENT_STREAM_US old.
+inline constexpr std::size_t RECENT_STREAM_LINES = 5;
+inline constexpr std::int64_t RECENT_STREAM_US = 8'000'000;
+
+struct recent_stream_line_t {
+    char text[64];       // the line, cut to 63 bytes (a received line has at most 59)
+    std::int64_t ageUs;  // how long ago it arrived, 0 or more
+};
+
+// Copies the newest kept lines younger than RECENT_STREAM_US at `nowUs` into `out`, oldest first,
+// at most RECENT_STREAM_LINES; returns how many. A line dated after `nowUs` counts as just arrived.
+std::size_t recentStreamLines(std::int64_t nowUs, recent_stream_line_t (&out)[RECENT_STREAM_LINES]);
 
 // Releases every kept line. Any thread (the panel's ".flush", shutdown).
 void flushStreamOutput();

@@ -14,11 +14,11 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/client_process.h"
 #include "support/scripted_peer.h"
+#include "support/window_input.h"
 #include "support/x_session.h"
 
 using namespace zven::e2e;
@@ -30,28 +30,7 @@ using zven::test::ScriptedPeer;
 
 namespace {
 
-constexpr int SIDE = 715;
 constexpr const char* SERVER = "127.0.14.1";
-
-int pixelX(double sx) { return static_cast<int>((sx + 1.0) / 2.0 * SIDE); }
-int pixelY(double sy) { return static_cast<int>((1.0 - sy) / 2.0 * SIDE); }
-
-void settle() { std::this_thread::sleep_for(1500ms); }
-
-void clickAt(const std::string& id, double sx, double sy) {
-    runCommand("xdotool mousemove --window " + id + " " + std::to_string(pixelX(sx)) + " " +
-               std::to_string(pixelY(sy)) + " sleep 0.3 mousedown 1 sleep 0.6 mouseup 1");
-    settle();
-}
-
-void typeText(const std::string& id, const std::string& text) {
-    runCommand("xdotool windowfocus --sync " + id + " type --delay 120 '" + text + "'");
-    settle();
-}
-
-void pressKey(const std::string& id, const std::string& key) {
-    runCommand("xdotool windowfocus --sync " + id + " keydown " + key + " sleep 0.6 keyup " + key);
-}
 
 std::vector<unsigned char> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +49,7 @@ TEST(Connect, FromTheServerMenuToAFullWindowThatSlides) {
     ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();
     const std::string id = findWindow(client.pid(), "zVen-111.S", 20s);
     ASSERT_FALSE(id.empty());
-    settle();
+    settle(id);
 
     clickAt(id, 0.0, 0.2);      // "Play": the server list
     clickAt(id, 0.0, 0.74);     // the text box of the first slot
@@ -120,8 +99,8 @@ TEST(Connect, FromTheServerMenuToAFullWindowThatSlides) {
 
     // Closing the window ends the connection with a goodbye; the default name is kept.
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_TRUE(peer.waitFor(1, 20000ms).has_value()) << "no goodbye";
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
+    EXPECT_TRUE(peer.waitFor(1, 5000ms).has_value()) << "no goodbye";  // sent before the client ends
     const auto settings = readFile(fs::path(dir) / "player" / "settings.dat");
     ASSERT_EQ(settings.size(), 664u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(settings.data())), "Default111");

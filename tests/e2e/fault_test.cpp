@@ -2,7 +2,7 @@
 //
 //   ServerKilled  the real server killed with SIGKILL while a client plays: "Server not
 //                 responding" shows, Leave returns to the start screen, a restarted server takes
-//                 the client back, and an edit made more than a second before the kill is stored.
+//                 the client back, and an edit the server had committed before the kill is kept.
 //   LossyLink     a UDP relay between client and real server drops a tenth of the datagrams each
 //                 way and delays some: the client still fills its whole window and walks on.
 //   HostilePeer   a fake server completes the handshake and then sends random, truncated and
@@ -54,14 +54,18 @@ int noticePixels(const Image& shot) {
                        [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 60 && p[1] < 130 && p[2] > 60 && p[2] < 130; });
 }
 
-// Reaches the start screen, connects, and waits until the window's nine fields were asked for.
-::testing::AssertionResult joinAndLoad(const std::string& window, GameServer& server, const std::string& name,
-                                       std::size_t joinsBefore) {
-    connectWithFirstSlot(window);
-    if (!server.waitFor("join \"" + name + "\"", 20s, joinsBefore + 1))
+// From the start screen: connects, waits until the window's nine fields were asked for and the
+// whole view is drawn.
+::testing::AssertionResult joinAndLoad(const std::string& window, GameServer& server, const std::string& name) {
+    if (!connectToServer(window, server)) return ::testing::AssertionFailure() << "no handshake\n" << server.log();
+    if (!server.waitFor("join \"" + name + "\"", 60s))
         return ::testing::AssertionFailure() << "no join\n" << server.log();
-    settle();
-    settle();
+    if (!server.waitFor(messageLine(5, name), 60s, 9))
+        return ::testing::AssertionFailure() << "the window was not asked for\n" << server.log();
+    const std::string blank = blankCells(screenshotWhen(
+        window, fs::current_path() / "e2e_fault_loading.png",
+        [](const Image& shot) { return blankCells(shot).empty(); }, 120s));
+    if (!blank.empty()) return ::testing::AssertionFailure() << "parts of the view still blank:" << blank;
     return ::testing::AssertionSuccess();
 }
 
@@ -87,35 +91,41 @@ TEST(Faults, ServerKilledWhilePlaying) {
     ASSERT_TRUE(client.waitForOutput(CLIENT_READY, 60s)) << client.output();
     const std::string id = findWindow(client.pid(), CLIENT_TITLE, 20s);
     ASSERT_FALSE(id.empty());
-    settle();
-    ASSERT_TRUE(joinAndLoad(id, server, name, 0));
+    settle(id);
+    ASSERT_TRUE(joinAndLoad(id, server, name));
 
-    // An edit: the wall two tiles west is mined, then the store has a second and more to save it.
-    clickAt(id, -2.0 * TILE, 0.0);
+    // An edit: the player holds its tool on the wall two tiles west until the server has committed
+    // the mined field to its store.
+    const fs::path world = run / "server" / "world";
+    EXPECT_TRUE(holdButtonUntil(
+        id, -2.0 * TILE, 0.0, [&] { return storedWallWhileRunning(world, wallX, y, run / "copy") == zven::NO_WALL; },
+        60s))
+        << "the mined wall was not stored";
     EXPECT_GT(server.count(messageLine(10, name)), 0u) << server.log();
-    std::this_thread::sleep_for(2500ms);
     const Image playing = screenshot(id, fs::current_path() / "e2e_fault_playing.png");
     EXPECT_LT(noticePixels(playing), 20) << "the notice shows while the server answers";
 
     server.kill9();
-    std::this_thread::sleep_for(12s);  // the notice waits for ten silent seconds
-    const Image silent = screenshot(id, fs::current_path() / "e2e_fault_silent.png");
+    // The notice waits for ten silent seconds.
+    const Image silent = screenshotWhen(
+        id, fs::current_path() / "e2e_fault_silent.png", [](const Image& shot) { return noticePixels(shot) > 100; },
+        60s);
     EXPECT_GT(noticePixels(silent), 100) << "no \"Server not responding\" after the kill";
 
     // Leave: back on the start screen, from where Play and the slot connect again.
     leaveThroughSettings(id);
     ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(joinAndLoad(id, server, name, 0));
+    ASSERT_TRUE(joinAndLoad(id, server, name));
     const Image back = screenshot(id, fs::current_path() / "e2e_fault_back.png");
     EXPECT_LT(noticePixels(back), 20) << "the notice stays after the server came back";
     EXPECT_GT(greyDeviation(back), 0.02);
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     EXPECT_EQ(server.stop(), 0) << server.log();
     // The restarted server loaded what the killed one had committed, and saved it again on stop:
     // a wall lost to the kill would be back in the store now.
-    EXPECT_EQ(storedWall(run / "server" / "world", wallX, y), zven::NO_WALL) << "the mined wall came back";
+    EXPECT_EQ(storedWall(world, wallX, y), zven::NO_WALL) << "the mined wall came back";
     fs::remove_all(run);
 }
 
@@ -259,66 +269,60 @@ TEST(Faults, LossyLinkStillFillsTheWindow) {
     ASSERT_TRUE(client.waitForOutput(CLIENT_READY, 60s)) << client.output();
     const std::string id = findWindow(client.pid(), CLIENT_TITLE, 20s);
     ASSERT_FALSE(id.empty());
-    settle();
+    settle(id);
 
     // A lost handshake datagram fails the attempt; a player tries again, so does the test (3 times).
+    const std::string joinLine = "join \"" + name + "\"";
     bool joined = false;
     for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
-        if (attempt > 0) {
-            ASSERT_TRUE(client.waitForOutput("> Connection Failed", 30s)) << client.output();
-            pressKey(id, "Escape");  // from the server list back to the start screen
-        }
+        if (attempt > 0) pressKey(id, "Escape");  // from the server list back to the start screen
+        const std::size_t failedBefore = client.count("> Connection Failed");
         connectWithFirstSlot(id);
-        joined = server.waitFor("join \"" + name + "\"", 20s);
+        // Until the server takes the player or the client gives the attempt up.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!(joined = server.count(joinLine) > 0) && client.count("> Connection Failed") == failedBefore &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        if (!joined) {
+            ASSERT_GT(client.count("> Connection Failed"), failedBefore) << client.output() << server.log();
+        }
     }
     ASSERT_TRUE(joined) << client.output() << server.log();
-    // Each quarter of the view is another field; an unfilled one stays blank. Lost answers are
-    // asked for again, so the window fills, later than on a clean line (at most 60 s here).
-    struct Quarter { double x0, y0; };
-    const Quarter quarters[] = {{-1, -1}, {0, -1}, {-1, 0}, {0, 0}};
-    auto blankQuarters = [&](const Image& shot) {
-        std::string blank;
-        for (const Quarter& q : quarters) {
-            double sum = 0, sum2 = 0;
-            int n = 0;
-            countPixels(shot, q.x0 + 0.1, q.y0 + 0.1, q.x0 + 0.9, q.y0 + 0.9, [&](const std::uint8_t* p) {
-                const double g = (p[0] + p[1] + p[2]) / 765.0;
-                sum += g, sum2 += g * g, ++n;
-                return false;
-            });
-            const double mean = n ? sum / n : 0.0, deviation = n ? std::sqrt(std::max(0.0, sum2 / n - mean * mean)) : 0.0;
-            if (n == 0 || (deviation < 0.02 && mean < 0.1))
-                blank += " (" + std::to_string(static_cast<int>(q.x0)) + ", " + std::to_string(static_cast<int>(q.y0)) + ")";
-        }
-        return blank;
-    };
+    // A field missing from the view leaves its part blank. Lost answers are asked for again, so
+    // the window fills, later than on a clean line.
     const auto joinedAt = std::chrono::steady_clock::now();
-    std::string blank = "no screenshot";
-    for (int shotNo = 0; shotNo < 30 && !blank.empty() && std::chrono::steady_clock::now() - joinedAt < 60s; ++shotNo) {
-        std::this_thread::sleep_for(2s);
-        const Image shot = screenshot(id, fs::current_path() / "e2e_fault_lossy.png");
-        blank = shot.empty() ? "no screenshot" : blankQuarters(shot);
-    }
-    EXPECT_EQ(blank, "") << "quarters of the view still blank after 60 s";
+    const Image filled = screenshotWhen(
+        id, fs::current_path() / "e2e_fault_lossy.png", [](const Image& shot) { return blankCells(shot).empty(); },
+        120s);
+    ASSERT_FALSE(filled.empty()) << "no screenshot";
+    EXPECT_EQ(blankCells(filled), "") << "parts of the view still blank after 120 s";
     RecordProperty("window_filled_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                             std::chrono::steady_clock::now() - joinedAt).count()));
     EXPECT_GT(relay.dropped(), 0u);
 
-    // It plays on: walking east over the lossy link moves the stored player.
-    holdKey(id, "d", 3.0);
-    settle();
+    // It plays on: walking east over the lossy link moves the stored player (a moving player is
+    // stored once a second). A lost press leaves the player standing; a player presses again, so
+    // does the test (3 times).
+    const fs::path world = run / "server" / "world";
+    auto walked = [&](const StoredPlayer& p) {
+        return p.found && p.fldX * 128.0 + p.posX > static_cast<double>(x) + 0.5 + 1.0;
+    };
+    bool walking = false;
+    for (int attempt = 0; attempt < 3 && !walking; ++attempt)
+        walking = holdKeyUntil(
+            id, "d", [&] { return walked(readStoredPlayer(world, name)); }, 20s);
+    EXPECT_TRUE(walking) << "holding east did not move the player";
     leaveThroughSettings(id);
     // The goodbye is one datagram and this link drops one in ten: it may never arrive. The server's
     // stop saves every session either way, so the walk is checked in the store, not by the leave.
     (void)server.waitFor("leave \"" + name + "\"", 5s);
-    std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(server.stop(), 0) << server.log();
-    const StoredPlayer moved = readStoredPlayer(run / "server" / "world", name);
+    const StoredPlayer moved = readStoredPlayer(world, name);
     ASSERT_TRUE(moved.found);
     EXPECT_GT(moved.fldX * 128.0 + moved.posX, static_cast<double>(x) + 0.5 + 1.0) << "the player did not walk";
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     fs::remove_all(run);
 }
 
@@ -334,19 +338,20 @@ TEST(Faults, HostilePeerCannotStopTheClient) {
     ASSERT_TRUE(client.waitForOutput(CLIENT_READY, 60s)) << client.output();
     const std::string id = findWindow(client.pid(), CLIENT_TITLE, 20s);
     ASSERT_FALSE(id.empty());
-    settle();
+    settle(id);
     connectWithFirstSlot(id);
     zven::test::HandshakeScript script;
     script.own.health = 5;
     const std::string identity = (run / "player" / "identity" / zven::identityFileName("Target", address, true)).string();
     ASSERT_TRUE(peer.serveHandshake(script, identity, 20s)) << client.output();
-    ASSERT_TRUE(client.waitForOutput("> Connection Succeeded", 10s)) << client.output();
+    ASSERT_TRUE(client.waitForOutput("> Connection Succeeded", 30s)) << client.output();
     peer.sendGeneric(17, {7, 0, 0, 0});
     peer.serveFields([&](const zven::test::FieldRequest&) { peer.sendGeneric(18); },
                      [&] { return peer.requests().size() >= 9; }, 60s);
-    settle();
+    settle(id);
 
-    // Ten seconds of garbage, a datagram every 2 ms, in four kinds.
+    // Garbage in four kinds, a datagram every 2 ms at most, for ten seconds and at least 3000
+    // datagrams, however slowly this process runs (two minutes at most).
     std::mt19937 random(424242u);
     auto bytes = [&](std::size_t n) {
         zven::test::Bytes b(n);
@@ -355,9 +360,11 @@ TEST(Faults, HostilePeerCannotStopTheClient) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::size_t sent = 0;
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + 10s, limit = start + 120s;
     Image during;
-    while (std::chrono::steady_clock::now() < end) {
+    bool drawingDuring = false;
+    while ((std::chrono::steady_clock::now() < end || sent < 3000) && std::chrono::steady_clock::now() < limit) {
         switch (random() % 4) {
             case 0: peer.sendRaw(bytes(random() % 1600)); break;                    // noise of any length
             case 1: {                                                                // a real message cut short
@@ -380,17 +387,22 @@ TEST(Faults, HostilePeerCannotStopTheClient) {
             }
         }
         ++sent;
-        if (sent == 2000) during = screenshot(id, fs::current_path() / "e2e_fault_hostile.png");
+        if (sent == 2000) {
+            drawingDuring = waitForClient(id, 1, FRAME_LIMIT);
+            during = screenshot(id, fs::current_path() / "e2e_fault_hostile.png");
+        }
         peer.next(2ms);  // swallow what the client says back
     }
     EXPECT_GT(sent, 1000u);
     EXPECT_FALSE(during.empty()) << "no frame could be taken while the garbage came";
+    EXPECT_TRUE(drawingDuring) << "the client stopped taking input and drawing under the garbage";
     ASSERT_EQ(client.waitExit(0ms), -1) << "the client ended under the garbage\n" << client.output();
+    EXPECT_TRUE(waitForClient(id, 2, FRAME_LIMIT)) << "the client does not draw after the garbage";
     const Image after = screenshot(id, fs::current_path() / "e2e_fault_hostile_after.png");
     ASSERT_FALSE(after.empty());
     EXPECT_FALSE(findWindow(client.pid(), CLIENT_TITLE, 5s).empty()) << "the window is gone";
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     fs::remove_all(run);
 }

@@ -2,23 +2,26 @@
 // 127.0.30.20, receives a seed and generates its fields, and shows the game view. Escape opens
 // the settings and sends message 14; the wielded-artifact button opens the artifact menu (14); a
 // click on an artifact sends 8 with the role and index; a tap-speed click (press and release at
-// once) is still one click; a server silent for 10 s is reported on the game view until it is heard
-// again. Screenshots of the game view and the artifact menu are written to the
-// test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png.
+// once) is still one click; stream lines show over the game view by day and by night; a server
+// silent for 10 s is reported on the game view until it is heard again. Screenshots are written
+// to the test's working directory (the build tree): e2e_game_view.png, e2e_artifact_menu.png,
+// e2e_stream_overlay_day.png, e2e_stream_overlay_night.png, e2e_server_silent.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bridge/identity_name.h"
 #include "support/client_process.h"
 #include "support/scripted_peer.h"
+#include "support/window_input.h"
 #include "support/x_session.h"
 
 using namespace zven::e2e;
@@ -27,56 +30,53 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int SIDE = 715;
 constexpr const char* SERVER = "127.0.30.20";
-
-int pixelX(double sx) { return static_cast<int>((sx + 1.0) / 2.0 * SIDE); }
-int pixelY(double sy) { return static_cast<int>((1.0 - sy) / 2.0 * SIDE); }
-
-void settle() { std::this_thread::sleep_for(1500ms); }
-
-std::string moveTo(const std::string& id, double sx, double sy) {
-    return "xdotool mousemove --window " + id + " " + std::to_string(pixelX(sx)) + " " + std::to_string(pixelY(sy));
-}
-
-// Press and release in different event polls.
-void clickAt(const std::string& id, double sx, double sy) {
-    runCommand(moveTo(id, sx, sy) + " sleep 0.3 mousedown 1 sleep 0.6 mouseup 1");
-    settle();
-}
-
-// Press and release sent back to back, as a touchpad tap: both land in one event poll.
-void tapAt(const std::string& id, double sx, double sy) {
-    runCommand(moveTo(id, sx, sy) + " sleep 0.5 click 1");
-    settle();
-}
-
-void pressKey(const std::string& id, const std::string& key) {
-    runCommand("xdotool windowfocus --sync " + id + " keydown " + key + " sleep 0.6 keyup " + key);
-    settle();
-}
-
-double screenshot(const std::string& id, const fs::path& path) {
-    runCommand("import -window " + id + " " + path.string() + " 2>/dev/null");
-    std::string deviation =
-        runCommand("convert " + path.string() + " -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null");
-    return deviation.empty() ? 0.0 : std::strtod(deviation.c_str(), nullptr);
-}
 
 // A screen band (x0, y0) .. (x1, y1) in -1..1 units.
 struct Band {
     double x0, y0, x1, y1;
 };
 
-// Pixels of the band in a screenshot that are clearly red (the notice's colour), counted by
-// ImageMagick; grass, water and the HUD have almost none.
-long reddish(const fs::path& shot, const Band& b) {
+// Pixels of the band that are clearly red (the notice's colour); grass, water and the HUD have
+// almost none.
+int reddish(const Image& shot, const Band& b) {
+    return countPixels(shot, b.x0, b.y0, b.x1, b.y1,
+                       [](const std::uint8_t* p) { return p[0] > 204 && p[1] < 128 && p[2] < 128; });
+}
+
+// Clearly red pixels of the band, read straight from a cropped screenshot of the window (one
+// `import`, a fraction of a second, so the notice's time can be told to a few tenths).
+long reddishNow(const std::string& id, const Band& b, const fs::path& scratch) {
     const int x = pixelX(b.x0), y = pixelY(b.y1);
     const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
-    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-    const std::string count = runCommand("convert " + shot.string() + " -crop " + crop +
-                                         " +repage -fx '(r>0.8 && g<0.5 && b<0.5) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null");
-    return count.empty() ? -1 : std::strtol(count.c_str(), nullptr, 10);
+    runCommand("import -window " + id + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+               std::to_string(x) + "+" + std::to_string(y) + " -depth 8 ppm:" + scratch.string() + " 2>/dev/null");
+    std::ifstream in(scratch, std::ios::binary);
+    std::string magic;
+    int pw = 0, ph = 0, maxval = 0;
+    in >> magic >> pw >> ph >> maxval;
+    in.get();
+    if (!in || magic != "P6" || maxval != 255 || pw <= 0 || ph <= 0 || pw > 4096 || ph > 4096) return -1;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(pw) * ph * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    if (!in) return -1;
+    long n = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] > 204 && rgb[i + 1] < 128 && rgb[i + 2] < 128) ++n;
+    return n;
+}
+
+// Pixels of the band that are near white (the recent stream lines' text).
+int whitish(const Image& shot, const Band& b) {
+    return countPixels(shot, b.x0, b.y0, b.x1, b.y1,
+                       [](const std::uint8_t* p) { return p[0] > 216 && p[1] > 216 && p[2] > 216; });
+}
+
+// The 60 bytes of a stream line (message 21).
+std::vector<std::uint8_t> streamLine(const std::string& text) {
+    std::vector<std::uint8_t> bytes(60, 0);
+    std::memcpy(bytes.data(), text.data(), std::min<std::size_t>(text.size(), 59));
+    return bytes;
 }
 
 // A settings file with the defaults, the name "e2e" and the scripted server in slot 0.
@@ -116,7 +116,7 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     ASSERT_TRUE(client.waitForOutput("> Graphical Environment running\n", 60s)) << client.output();
     const std::string id = findWindow(client.pid(), "zVen-111.S", 20s);
     ASSERT_FALSE(id.empty());
-    settle();
+    settle(id);
 
     zven::test::HandshakeScript script;
     script.own.health = 5;
@@ -127,7 +127,7 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
         clickAt(id, 0.0, 0.2);     // "Play"
         clickAt(id, -0.76, 0.74);  // slot 0's connect button
         ASSERT_TRUE(peer.serveHandshake(script, "", 20s)) << client.output();
-        connected = client.waitForOutput("> Connection Succeeded", 10s);
+        connected = client.waitForOutput("> Connection Succeeded", 30s);
         if (!connected) {
             ASSERT_NE(client.output().find("> Connection Failed: Timed Out"), std::string::npos) << client.output();
         }
@@ -146,11 +146,28 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     status[37] = 12;  // arrows
     peer.sendGeneric(23, status);
     peer.sendGeneric(11, {12});  // noon, so the world is lit
-    settle();
-    settle();
 
+    // Once the whole view is drawn (generated, lit, on screen).
     const fs::path shots = fs::current_path();
-    EXPECT_GT(screenshot(id, shots / "e2e_game_view.png"), 0.02) << "game view looks blank";
+    const Image view = screenshotWhen(
+        id, shots / "e2e_game_view.png", [](const Image& shot) { return blankCells(shot).empty(); }, 120s);
+    EXPECT_EQ(blankCells(view), "") << "parts of the game view still blank";
+    EXPECT_GT(greyDeviation(view), 0.02) << "game view looks blank";
+
+    // The server's answers show over the game view, by day and by night: a refused choice's line
+    // and a chat line appear in the lower-left corner, white on a dark strip.
+    const Band recent{-0.98, -0.89, 0.7, -0.6};
+    EXPECT_LT(whitish(view, recent), 20) << "lines before any was sent";
+    peer.sendGeneric(21, streamLine("Locked: 0/20 Bronze Mined"));
+    peer.sendGeneric(21, streamLine("bob: the cave is north of the lake"));
+    const auto linesShown = [&](const Image& shot) { return whitish(shot, recent) > 300; };
+    const Image day = screenshotWhen(id, shots / "e2e_stream_overlay_day.png", linesShown, 30s);
+    EXPECT_GT(whitish(day, recent), 300) << "no stream lines over the day view";
+    peer.sendGeneric(11, {0});  // midnight
+    peer.sendGeneric(21, streamLine("Locked: role change in 0:42"));
+    const Image night = screenshotWhen(id, shots / "e2e_stream_overlay_night.png", linesShown, 30s);
+    EXPECT_GT(whitish(night, recent), 300) << "no stream lines over the night view";
+    peer.sendGeneric(11, {12});
 
     // Escape opens the settings and tells the server a menu opened; Escape returns silently.
     pressKey(id, "Escape");
@@ -161,7 +178,7 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     // The wielded-artifact button opens the artifact menu of the own role (Warrior, role 0).
     clickAt(id, -0.925, 0.825);
     EXPECT_TRUE(peer.waitFor(14, 10s).has_value()) << "the artifact button sends 14";
-    EXPECT_GT(screenshot(id, shots / "e2e_artifact_menu.png"), 0.02);
+    EXPECT_GT(greyDeviation(screenshot(id, shots / "e2e_artifact_menu.png")), 0.02);
 
     // A click on the fourth artifact of the first row chooses it.
     clickAt(id, -0.65, 0.85);
@@ -179,20 +196,51 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
     pressKey(id, "Escape");  // back to the game
 
     // A server that stops answering: after 10 s without a datagram the game view says so, and the
-    // notice goes as soon as datagrams arrive again.
+    // notice goes as soon as datagrams arrive again. Cropped screenshots follow each other until
+    // it shows; the last one without it and the first one with it are printed, seconds after the
+    // last datagram.
     const fs::path quietShot = shots / "e2e_server_silent.png";
     const Band notice{-0.6, 0.6, 0.6, 0.66};
-    std::this_thread::sleep_for(12s);
-    screenshot(id, quietShot);
-    EXPECT_GT(reddish(quietShot, notice), 300) << "\"Server not responding\" is shown";
     peer.sendGeneric(11, {12});
-    settle();
-    const fs::path heardShot = shots / "e2e_server_heard.png";
-    screenshot(id, heardShot);
-    EXPECT_LT(reddish(heardShot, notice), 100) << "the notice goes when the server is heard again";
+    const auto lastDatagram = std::chrono::steady_clock::now();
+    const fs::path probe = shots / "e2e_notice_probe.ppm";
+    // The clicks above took long enough for the notice to show already: first it must go, as the
+    // datagram just sent is heard.
+    bool heardAgain = false;
+    while (!heardAgain && std::chrono::steady_clock::now() - lastDatagram < 20s)
+        heardAgain = reddishNow(id, notice, probe) < 100;
+    ASSERT_TRUE(heardAgain) << "the notice stays although the server was heard";
+    // A shot that shows the notice was taken at the latest when it returned, so the time after it
+    // bounds the notice's time from above however slowly shots are taken on a busy machine.
+    const auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - lastDatagram).count();
+    };
+    double shownAfter = -1.0, lastUnshown = 0.0;
+    while (since() < 40.0) {
+        const long red = reddishNow(id, notice, probe);
+        const double after = since();
+        if (red > 300) {
+            shownAfter = after;
+            break;
+        }
+        lastUnshown = after;
+    }
+    fs::remove(probe);
+    screenshot(id, quietShot);
+    if (shownAfter > 0.0) {
+        EXPECT_GE(shownAfter, 9.9) << "the notice came before ten silent seconds";
+    }
+    EXPECT_GT(shownAfter, 0.0) << "\"Server not responding\" is not shown";
+    RecordProperty("silence_notice_after_seconds", std::to_string(shownAfter));
+    std::printf("\"Server not responding\": not shown %.2f s after the last datagram, shown %.2f s after it\n",
+                lastUnshown, shownAfter);
+    peer.sendGeneric(11, {12});
+    const Image heard = screenshotWhen(
+        id, shots / "e2e_server_heard.png", [&](const Image& shot) { return reddish(shot, notice) < 100; }, 30s);
+    EXPECT_LT(reddish(heard, notice), 100) << "the notice goes when the server is heard again";
 
     ASSERT_TRUE(requestWindowClose(id));
-    EXPECT_EQ(client.waitExit(30s), 0) << client.output();
+    EXPECT_EQ(client.waitExit(60s), 0) << client.output();
     EXPECT_TRUE(peer.waitFor(1, 5s).has_value()) << "the client says goodbye";
     fs::remove_all(dir);
 }

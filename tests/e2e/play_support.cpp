@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,95 +17,24 @@ namespace zven::e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int pixelX(double sx) { return static_cast<int>((sx + 1.0) / 2.0 * WINDOW_SIDE); }
-int pixelY(double sy) { return static_cast<int>((1.0 - sy) / 2.0 * WINDOW_SIDE); }
-
-void settle() { std::this_thread::sleep_for(1500ms); }
-
-void clickAt(const std::string& window, double sx, double sy) {
-    runCommand("xdotool mousemove --window " + window + " " + std::to_string(pixelX(sx)) + " " +
-               std::to_string(pixelY(sy)) + " sleep 0.3 mousedown 1 sleep 0.6 mouseup 1");
-    settle();
-}
-
-void pressKey(const std::string& window, const std::string& key) {
-    runCommand("xdotool windowfocus --sync " + window + " keydown " + key + " sleep 0.4 keyup " + key);
-    settle();
-}
-
-void holdKey(const std::string& window, const std::string& key, double seconds) {
-    runCommand("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " + std::to_string(seconds) +
-               " keyup " + key);
-}
-
-void typeText(const std::string& window, const std::string& text) {
-    runCommand("xdotool windowfocus --sync " + window + " type --delay 120 '" + text + "'");
-    settle();
-}
-
 void connectWithFirstSlot(const std::string& window) {
     clickAt(window, 0.0, 0.2);     // "Play": the server list
     clickAt(window, -0.76, 0.74);  // the first slot's connect button
 }
 
+bool connectToServer(const std::string& window, GameServer& server) {
+    const std::string challenge = "challenge sent to";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::size_t before = server.count(challenge);
+        connectWithFirstSlot(window);
+        if (server.waitFor(challenge, 30s, before + 1)) return true;
+    }
+    return false;
+}
+
 void leaveThroughSettings(const std::string& window) {
     pressKey(window, "Escape");   // the settings, with "Leave" while connected
     clickAt(window, 0.0, 0.35);   // "Leave" spans -0.4..0.4, 0.3..0.4
-}
-
-namespace {
-
-// Binary PPM (P6, maxval 255) as ImageMagick writes it.
-Image readPpm(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    in.get();
-    Image image;
-    if (!in || magic != "P6" || maxval != 255 || w <= 0 || h <= 0 || w > 8192 || h > 8192) return image;
-    image.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-    in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-    if (!in) return Image{};
-    image.width = w, image.height = h;
-    return image;
-}
-
-}  // namespace
-
-Image screenshot(const std::string& window, const fs::path& png) {
-    runCommand("import -window " + window + " " + png.string() + " 2>/dev/null");
-    fs::path ppm = png;
-    ppm.replace_extension(".ppm");
-    runCommand("convert " + png.string() + " -depth 8 " + ppm.string() + " 2>/dev/null");
-    Image image = readPpm(ppm);
-    fs::remove(ppm);
-    return image;
-}
-
-double greyDeviation(const Image& image) {
-    if (image.empty()) return 0.0;
-    double sum = 0, sum2 = 0;
-    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double g = (0.299 * image.rgb[3 * i] + 0.587 * image.rgb[3 * i + 1] + 0.114 * image.rgb[3 * i + 2]) / 255.0;
-        sum += g, sum2 += g * g;
-    }
-    const double mean = sum / static_cast<double>(n);
-    return std::sqrt(std::max(0.0, sum2 / static_cast<double>(n) - mean * mean));
-}
-
-int changedPixels(const Image& a, const Image& b, double x0, double y0, double x1, double y1, int threshold) {
-    if (a.width != b.width || a.height != b.height) return -1;
-    int n = 0;
-    for (int y = std::max(0, pixelY(y1)); y < pixelY(y0) && y < a.height; ++y)
-        for (int x = std::max(0, pixelX(x0)); x < pixelX(x1) && x < a.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > threshold) {
-                    ++n;
-                    break;
-                }
-    return n;
 }
 
 void writeSettings(const fs::path& runDir, const std::string& server, const std::string& name) {
@@ -165,12 +94,24 @@ bool GameServer::waitFor(const std::string& text, std::chrono::milliseconds time
 
 StoredPlayer readStoredPlayer(const fs::path& worldDir, const std::string& name) {
     StoredPlayer p;
+    // A running server's store is read through SQLite's own locking (WAL): always a committed state.
     const std::string out = runCommand("sqlite3 -separator ' ' " + (worldDir / "world.sqlite").string() +
                                        " \"SELECT zone, fldX, fldY, posX, posY FROM players WHERE name = '" + name +
                                        "'\" 2>/dev/null");
     std::istringstream in(out);
     if (in >> p.zone >> p.fldX >> p.fldY >> p.posX >> p.posY) p.found = true;
     return p;
+}
+
+StoredPlayer waitForStoredPlayer(const fs::path& worldDir, const std::string& name,
+                                 const std::function<bool(const StoredPlayer&)>& wanted,
+                                 std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        StoredPlayer p = readStoredPlayer(worldDir, name);
+        if (wanted(p) || std::chrono::steady_clock::now() >= deadline) return p;
+        std::this_thread::sleep_for(200ms);
+    }
 }
 
 }  // namespace zven::e2e

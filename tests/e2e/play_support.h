@@ -1,61 +1,26 @@
 // Shared steps of the end-to-end games against the real zven-server: the client driven through
-// xdotool on its own Xvfb, the server as a child process on a loopback address of the test's
-// range (port 38652, the port the client always uses), and screenshots read back as pixels.
+// its window (support/window_input.h) on its own Xvfb, the server as a child process on a
+// loopback address of the test's range (port 38652, the port the client always uses), and what
+// the screenshots and the server's store show.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/window_input.h"
 
 namespace zven::e2e {
-
-// The client's window is a square of this many pixels; screen coordinates run -1..1.
-inline constexpr int WINDOW_SIDE = 715;
-
-int pixelX(double sx);
-int pixelY(double sy);
-
-void settle();
-// Press and release in separate event polls, then a pause for the screen to change.
-void clickAt(const std::string& window, double sx, double sy);
-void pressKey(const std::string& window, const std::string& key);
-// Holds `key` down for `seconds`.
-void holdKey(const std::string& window, const std::string& key, double seconds);
-void typeText(const std::string& window, const std::string& text);
 
 // From the start screen: "Play", then the first server slot's connect button.
 void connectWithFirstSlot(const std::string& window);
 // From the game view: Escape to the settings, then "Leave".
 void leaveThroughSettings(const std::string& window);
-
-// A screenshot as 8-bit RGB.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    bool empty() const { return width == 0 || height == 0; }
-    const std::uint8_t* at(int x, int y) const { return &rgb[3 * (static_cast<std::size_t>(y) * width + x)]; }
-};
-
-// Saves the window's contents as `png` and reads them back (empty on failure).
-Image screenshot(const std::string& window, const std::filesystem::path& png);
-// Standard deviation of the grey levels (0..1): near zero for a blank or one-colour frame.
-double greyDeviation(const Image& image);
-// Pixels within the rectangle (screen coordinates, lower-left x0/y0) for which `test` holds.
-template <typename Test>
-int countPixels(const Image& image, double x0, double y0, double x1, double y1, Test test) {
-    int n = 0;
-    for (int y = pixelY(y1); y < pixelY(y0) && y < image.height; ++y)
-        for (int x = pixelX(x0); x < pixelX(x1) && x < image.width; ++x)
-            if (y >= 0 && x >= 0 && test(image.at(x, y))) ++n;
-    return n;
-}
-// Pixels of the rectangle that differ between two shots by more than `threshold` in a channel.
-int changedPixels(const Image& a, const Image& b, double x0, double y0, double x1, double y1, int threshold = 40);
 
 // A settings file as a newcomer's first start leaves it (defaults, no name so the client takes
 // its default name) with `server` in the first slot, or with `name` when not empty.
@@ -88,6 +53,11 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+// connectWithFirstSlot until `server` logs the client's first handshake datagram, three tries: a
+// client still closing its last connection (it notices a Leave within a second) puts the start
+// screen back over the server list when it is done, and a click meant for the list then misses.
+bool connectToServer(const std::string& window, GameServer& server);
+
 // One stored player row of the server's store, read with the sqlite3 tool.
 struct StoredPlayer {
     bool found = false;
@@ -95,5 +65,10 @@ struct StoredPlayer {
     double posX = 0, posY = 0;
 };
 StoredPlayer readStoredPlayer(const std::filesystem::path& worldDir, const std::string& name);
+// Reads the row (a running server saves a moving player once a second) until `wanted` holds or
+// `timeout` passes; the last reading either way.
+StoredPlayer waitForStoredPlayer(const std::filesystem::path& worldDir, const std::string& name,
+                                 const std::function<bool(const StoredPlayer&)>& wanted,
+                                 std::chrono::milliseconds timeout);
 
 }  // namespace zven::e2e

@@ -75,8 +75,18 @@ int storedWall(const std::filesystem::path& worldDir, std::int64_t worldX, std::
     std::string error;
     if (!store.open(worldDir.string(), error)) return -1;
     auto field = std::make_unique<field_t>();
-    if (!store.readField(OVERWORLD, fieldOf(worldX), fieldOf(worldY), *field)) return -1;
+    if (store.readField(OVERWORLD, fieldOf(worldX), fieldOf(worldY), *field) != store_read_e::FOUND) return -1;
     return field->block[tileOf(worldX)][tileOf(worldY)][1];
+}
+
+int storedWallWhileRunning(const std::filesystem::path& worldDir, std::int64_t worldX, std::int64_t worldY,
+                           const std::filesystem::path& scratchDir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchDir, ignored);
+    std::filesystem::create_directories(scratchDir);
+    runCommand("sqlite3 " + (worldDir / "world.sqlite").string() + " \".backup '" +
+               (scratchDir / "world.sqlite").string() + "'\" 2>/dev/null");
+    return storedWall(scratchDir, worldX, worldY);
 }
 
 GeneratorMatch compareWithGenerator(const Image& shot, std::int32_t seed, double centreX, double centreY,

@@ -33,6 +33,10 @@ int storedFieldCount(const std::filesystem::path& worldDir);
 // The wall the store holds at a world tile of the overworld; -1 when its field is not stored or
 // the store cannot be opened (a running server holds it).
 int storedWall(const std::filesystem::path& worldDir, std::int64_t worldX, std::int64_t worldY);
+// The same while a server runs on the store: read from a copy SQLite's backup makes in
+// `scratchDir` (what the server has committed, never half a write).
+int storedWallWhileRunning(const std::filesystem::path& worldDir, std::int64_t worldX, std::int64_t worldY,
+                           const std::filesystem::path& scratchDir);
 
 struct Image;
 

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -106,7 +107,18 @@ TEST_F(ConnectionTest, EveryFailureHasItsLine) {
         EXPECT_LT(sockSF->load(), 0);
         char shown[FAILURE_LINE_SZ];
         EXPECT_TRUE(recentFailureLine(shown, sizeof shown, steadyMicros(), 60'000'000));
-        EXPECT_STREQ(shown, c.line) << "the start screen shows another line";
+        // An unanswered challenge is also how a server meets an identity it does not know: a
+        // hint follows, naming the identity file to send to the host.
+        const bool unknownIdentity = std::string(c.line) == "> Connection Failed: Timed Out (Challenge)";
+        const std::string hint = "The server may not know you yet: send its host\nyour file " +
+                                 identityPath("tester", c.server != nullptr ? c.server : c.address, false);
+        EXPECT_EQ(std::string(shown), unknownIdentity ? std::string(c.line) + "\n" + hint : std::string(c.line))
+            << "the start screen shows another line";
+        if (unknownIdentity) {
+            std::string printedHint = "> " + hint;
+            std::replace(printedHint.begin(), printedHint.end(), '\n', ' ');
+            EXPECT_TRUE(printed(printedHint, 1000ms)) << output();
+        }
     }
 }
 
@@ -182,19 +194,37 @@ TEST_F(ConnectionTest, HostileNamesStayInsideTheIdentityFolder) {
     EXPECT_EQ(made, 4u);
 }
 
-TEST_F(ConnectionTest, ShortIdentityFileIsRefusedAndKept) {
+// Only a file of exactly 16 bytes is an identity, as the server's registry takes it; any other
+// size is refused with the size in the line, and the file is left as it is.
+TEST_F(ConnectionTest, IdentityFilesOfAnyOtherSizeThan16AreRefusedAndKept) {
     ScriptedPeer peer("127.0.10.13");
     ASSERT_TRUE(peer.ok());
-    {
-        std::ofstream out("player/identity/tester.zid", std::ios::binary);
-        out.write("short", 5);
+    struct Case {
+        std::size_t size;
+        const char* why;
+    };
+    const Case cases[] = {
+        {5, "5 bytes; an identity file holds exactly 16"},
+        {0, "0 bytes; an identity file holds exactly 16"},
+        {17, "17 bytes; an identity file holds exactly 16"},
+        {4096, "4096 bytes; an identity file holds exactly 16"},
+        {4097, "more than 4096 bytes; an identity file holds exactly 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::vector<unsigned char> bytes(c.size, 's');
+        {
+            std::ofstream out("player/identity/tester.zid", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        ASSERT_TRUE(eventually([] { return Connection.load() == OFFLINE_NET && !ConnectButton.load(); }, 15000ms));
+        ASSERT_TRUE(requestConnect("127.0.10.13", "tester", false));
+        EXPECT_TRUE(printed(std::string("> Connection Failed: Identity file player/identity/tester.zid is unusable (") +
+                            c.why + ")"));
+        EXPECT_FALSE(peer.next(300ms).has_value()) << "a challenge was requested with an unusable key";
+        EXPECT_EQ(fileBytes("player/identity/tester.zid"), bytes);
+        EXPECT_TRUE(eventually([] { return currentMenu.load() == START_MENU; }));
     }
-    ASSERT_TRUE(requestConnect("127.0.10.13", "tester", false));
-    EXPECT_TRUE(printed(
-        "> Connection Failed: Identity file player/identity/tester.zid is unusable (shorter than 16 bytes)"));
-    EXPECT_FALSE(peer.next(300ms).has_value()) << "a challenge was requested with a weak key";
-    EXPECT_EQ(fileBytes("player/identity/tester.zid"), (std::vector<unsigned char>{'s', 'h', 'o', 'r', 't'}));
-    EXPECT_TRUE(eventually([] { return currentMenu.load() == START_MENU; }));
 }
 
 TEST_F(ConnectionTest, ConnectIsRefusedWhileAnAttemptRuns) {

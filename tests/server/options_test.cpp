@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,22 @@ TEST(ServerOptions, BadArgumentsGiveOneClearLine) {
         {{"register", "alice"}, "register"},
         {{"register", "sixteen-chars-xx", "f"}, "name"},
         {{"register", "alice", "f", "--port", "1"}, "register"},
+        {{"register", "alice", "f", "--new-world"}, "register"},
+        {{"--admins", ""}, "--admins"},
+        {{"--backup-every", "0"}, "--backup-every"},
+        {{"--backup-every", "10081"}, "--backup-every"},
+        {{"--backup-every", "1.5"}, "--backup-every"},
+        {{"--backup-dir", ""}, "--backup-dir"},
+        {{"--backup-keep", "0"}, "--backup-keep"},
+        {{"backup"}, "backup needs"},
+        {{"backup", ""}, "backup needs"},
+        {{"backup", "out", "--identities", "x"}, "backup takes only --world"},
+        {{"backup", "out", "--verbose"}, "backup takes only --world"},
+        {{"verify"}, "verify needs"},
+        {{"verify", "f", "--world", "w"}, "verify takes no options"},
+        {{"restore"}, "restore needs"},
+        {{"restore", "f", "--seed", "3"}, "restore takes only --world"},
+        {{"restore", "f", "--bogus"}, "--bogus"},
     };
     for (const BadCase& c : cases) {
         const command_line line = parse(c.args);
@@ -82,6 +99,8 @@ TEST(ServerOptions, GoodArgumentsAreTaken) {
     EXPECT_EQ(line.options.hourSeconds, 0.5);
     EXPECT_EQ(line.options.durationScale, 0.001);
     EXPECT_TRUE(line.options.verbose);
+    EXPECT_FALSE(line.options.newWorld) << "a new world only when asked for";
+    EXPECT_TRUE(parse({"--new-world"}).options.newWorld);
 
     line = parse({"register", "alice", "key.zid", "--identities", "reg"});
     ASSERT_EQ(line.command, COMMAND_REGISTER) << line.error;
@@ -89,10 +108,41 @@ TEST(ServerOptions, GoodArgumentsAreTaken) {
     EXPECT_EQ(line.registerFile, "key.zid");
     EXPECT_EQ(line.options.identitiesDir, "reg");
 
+    line = parse({"--admins", "ops.txt", "--backup-every", "90", "--backup-dir", "bk", "--backup-keep", "7"});
+    ASSERT_EQ(line.command, COMMAND_RUN) << line.error;
+    EXPECT_EQ(line.options.adminsFile, "ops.txt");
+    EXPECT_EQ(line.options.backupEverySeconds, 90 * 60);
+    EXPECT_EQ(line.options.backupDir, "bk");
+    EXPECT_EQ(line.options.backupKeep, 7);
+    line = parse({});
+    EXPECT_EQ(line.options.backupEverySeconds, 0) << "no backups unless asked for";
+    EXPECT_EQ(line.options.backupKeep, DEFAULT_BACKUP_KEEP);
+    EXPECT_TRUE(line.options.adminsFile.empty());
+
+    struct FileCase {
+        std::vector<std::string> args;
+        command_e command;
+        const char* file;
+        const char* world;
+    };
+    const FileCase files[] = {
+        {{"backup", "out.sqlite"}, COMMAND_BACKUP, "out.sqlite", "zven-world"},
+        {{"backup", "out.sqlite", "--world", "w"}, COMMAND_BACKUP, "out.sqlite", "w"},
+        {{"verify", "b.sqlite"}, COMMAND_VERIFY, "b.sqlite", "zven-world"},
+        {{"restore", "b.sqlite", "--world", "w"}, COMMAND_RESTORE, "b.sqlite", "w"},
+    };
+    for (const FileCase& c : files) {
+        line = parse(c.args);
+        EXPECT_EQ(line.command, c.command) << c.args[0] << ": " << line.error;
+        EXPECT_EQ(line.file, c.file);
+        EXPECT_EQ(line.options.worldDir, c.world);
+    }
+
     EXPECT_EQ(parse({"--seed", "1", "--help"}).command, COMMAND_HELP);
     const std::string help = helpText();
     for (const char* option : {"--bind", "--port", "--world", "--identities", "--seed", "--max-players",
-                               "--hour-seconds", "--verbose", "register"})
+                               "--hour-seconds", "--verbose", "--new-world", "register", "--admins", "--backup-every",
+                               "--backup-dir", "--backup-keep", "backup OUT", "verify FILE", "restore FILE", "/ban"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -154,6 +204,83 @@ TEST(IdentityRegistry, RegisterCopiesOnlyAWholeIdentity) {
     struct stat info {};
     ASSERT_EQ(stat((registry + "/" + zven::identityFileName("carol.x", "", false)).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IdentityRegistry, ABanMovesEveryKeyOfTheNameAsideAndRegisterBringsOneBack) {
+    zven::test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string registry = dir.file("identities");
+    std::filesystem::create_directories(registry);
+    writeBytes(registry + "/bob.zid", 16, 1);
+    writeBytes(registry + "/bob.example.org.zid", 16, 2);
+    writeBytes(registry + "/bobby.zid", 16, 3);  // another name
+    writeBytes(registry + "/alice.zid", 16, 4);
+    std::filesystem::create_directories(dir.file("banned"));
+    writeBytes(dir.file("banned/bob.zid"), 16, 9);  // an earlier ban of bob
+
+    std::string error;
+    EXPECT_EQ(bannedDirectory(registry), dir.file("banned"));
+    EXPECT_EQ(bannedDirectory(registry + "/"), dir.file("banned"));
+    EXPECT_EQ(banIdentity(registry, "bob", error), 2) << error;
+    EXPECT_TRUE(registeredKeys(registry, "bob").empty());
+    EXPECT_EQ(registeredKeys(registry, "bobby").size(), 1u);
+    EXPECT_EQ(registeredKeys(registry, "alice").size(), 1u);
+    // The earlier banned key stays; the new one gets a name of its own.
+    const auto banned = registeredKeys(dir.file("banned"), "bob");
+    std::vector<std::uint8_t> fills;
+    for (const auto& key : banned) fills.push_back(key[0]);
+    std::sort(fills.begin(), fills.end());
+    EXPECT_EQ(fills, (std::vector<std::uint8_t>{2, 9})) << "bob.zid and bob.example.org.zid in banned/";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("banned/bob.zid.1")));
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("banned").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    EXPECT_EQ(banIdentity(registry, "bob", error), 0) << "nothing left to move";
+    ASSERT_TRUE(registerIdentity(registry, "bob", dir.file("banned/bob.zid.1"), error)) << error;
+    const auto back = registeredKeys(registry, "bob");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0][0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The service unit's ExecStart names options this server takes (a renamed option would leave a
+// unit that never starts).
+TEST(ServerOptions, TheServiceUnitStartsTheServerWithOptionsItTakes) {
+    std::ifstream unit(ZVEN_SERVICE_FILE);
+    ASSERT_TRUE(unit.good()) << ZVEN_SERVICE_FILE;
+    std::string text, line;
+    while (std::getline(unit, line)) {
+        if (!line.empty() && line.back() == '\\') {
+            line.pop_back();
+            text += line;
+        } else {
+            text += line + "\n";
+        }
+    }
+    for (const char* key :
+         {"\nUser=zven\n", "\nKillSignal=SIGTERM\n", "\nRestart=on-failure\n", "\nStateDirectory=zven\n"})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    const std::size_t start = text.find("\nExecStart=");
+    ASSERT_NE(start, std::string::npos);
+    std::istringstream exec(text.substr(start + 11, text.find('\n', start + 1) - start - 11));
+    std::vector<std::string> args;
+    for (std::string word; exec >> word;) args.push_back(word);
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.front(), "/usr/local/bin/zven-server");
+    args.erase(args.begin());
+    const command_line parsed = parse(args);
+    ASSERT_EQ(parsed.command, COMMAND_RUN) << parsed.error;
+    EXPECT_EQ(parsed.options.worldDir, "/var/lib/zven/world");
+    EXPECT_EQ(parsed.options.identitiesDir, "/var/lib/zven/identities");
+    EXPECT_GT(parsed.options.backupEverySeconds, 0);
 }
 
 }  // namespace

@@ -19,21 +19,14 @@
 #include "server.h"
 #include "support/bot_client.h"
 #include "support/child_process.h"
+#include "server_process.h"
 #include "support/temp_dir.h"
 #include "world.h"
 #include "world_store.h"
 
 namespace {
 
-using namespace zven;
-using namespace zven::server;
-using zven::bot::BotClient;
-
-std::array<std::uint8_t, 16> aliceKey() {
-    std::array<std::uint8_t, 16> k{};
-    for (int i = 0; i < 16; ++i) k[i] = static_cast<std::uint8_t>(0xa0 + i);
-    return k;
-}
+using namespace servertest::process;
 
 TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     test::TempDir dir;
@@ -74,11 +67,11 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     std::string error;
     ASSERT_TRUE(store.open(dir.file("w"), error)) << error;
     auto back = std::make_unique<field_t>();
-    ASSERT_TRUE(store.readField(CAVERN, -3, 1000000, *back));
+    ASSERT_EQ(store.readField(CAVERN, -3, 1000000, *back), store_read_e::FOUND);
     EXPECT_EQ(std::memcmp(back->block, field->block, sizeof field->block), 0);
-    EXPECT_FALSE(store.readField(OVERWORLD, -3, 1000000, *back));
+    EXPECT_EQ(store.readField(OVERWORLD, -3, 1000000, *back), store_read_e::MISSING);
     stored_player q;
-    ASSERT_TRUE(store.readPlayer("zoë", q));
+    ASSERT_EQ(store.readPlayer("zoë", q), store_read_e::FOUND);
     EXPECT_EQ(q.zone, CAVERN);
     EXPECT_EQ(q.fldX, -9);
     EXPECT_EQ(q.posX, 127.5f);
@@ -89,11 +82,13 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     EXPECT_EQ(q.criteria, p.criteria);
     EXPECT_EQ(q.status.priv.portFldX, -77);
     EXPECT_EQ(q.status.priv.portPosY, 200);
-    EXPECT_FALSE(store.readPlayer("zoe", q));
+    EXPECT_EQ(store.readPlayer("zoe", q), store_read_e::MISSING);
     std::int64_t seed = 0;
-    ASSERT_TRUE(store.readMeta("seed", seed));
+    ASSERT_EQ(store.readMeta("seed", seed), store_read_e::FOUND);
     EXPECT_EQ(seed, -5);
-    ASSERT_EQ(store.storedFields().size(), 1u);
+    std::vector<field_place> places;
+    ASSERT_TRUE(store.storedFields(places));
+    ASSERT_EQ(places.size(), 1u);
     // While it is open nobody else opens the same world; once closed, it opens again.
     WorldStore second;
     EXPECT_FALSE(second.open(dir.file("w"), error));
@@ -102,73 +97,43 @@ TEST(WorldStoreTest, FieldsPlayersAndMetaRoundTrip) {
     EXPECT_TRUE(second.open(dir.file("w"), error)) << error;
 }
 
-// The real executable as a child process; each start is a new process, its log the output of all
-// of them.
-class ServerProcess {
-public:
-    ServerProcess(const test::TempDir& dir, const std::string& address) : workDir_(dir.file("run")) {
-        args_ = {ZVEN_SERVER_PATH, "--bind", address, "--world", dir.file("world"), "--identities",
-                 dir.file("identities"), "--seed", "4242",
-                 // Mining with the starting tool takes half a second instead of 10 s.
-                 "--duration-scale", "0.05"};
+// A row that is there but no longer what the server wrote is a failure, never "not stored": the
+// server would otherwise generate the field or start the player anew.
+TEST(WorldStoreTest, RowsThatAreNotAsWrittenFailToRead) {
+    const struct {
+        const char* what;
+        const char* sql;
+        bool field;  // else the player
+        const char* says;
+    } cases[] = {
+        {"a short field", "UPDATE fields SET blocks = zeroblob(100)", true, "100 bytes instead of 65536"},
+        {"a field without blocks", "UPDATE fields SET blocks = x''", true, "0 bytes instead of 65536"},
+        {"short criteria", "UPDATE players SET criteria = zeroblob(10)", false, "criteria (10 bytes)"},
+        {"no status", "UPDATE players SET status = NULL", false, "status (0 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        WorldStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(dir.file("w"), error)) << error;
+        auto field = std::make_unique<field_t>();
+        stored_player p;
+        p.name = "ann";
+        ASSERT_TRUE(store.begin());
+        ASSERT_TRUE(store.writeField(*field));
+        ASSERT_TRUE(store.writePlayer(p));
+        ASSERT_TRUE(store.commit());
+        sqlite3* hand = nullptr;  // a hand edit beside the server's connection
+        ASSERT_EQ(sqlite3_open(dir.file("w/world.sqlite").c_str(), &hand), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(hand, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(hand);
+        const store_read_e read = c.field ? store.readField(field->zone, field->fldX, field->fldY, *field)
+                                          : store.readPlayer("ann", p);
+        EXPECT_EQ(read, store_read_e::FAILED);
+        EXPECT_NE(store.lastError().find(c.says), std::string::npos) << store.lastError();
     }
-
-    bool start() {
-        if (child_) earlier_ += child_->output();
-        child_ = std::make_unique<e2e::ChildProcess>(args_, workDir_);
-        return child_->waitForOutput("start:", std::chrono::seconds(15));
-    }
-
-    // Sends `signal` and returns the exit status (128 + signal when killed, -1 when it has not
-    // ended within 15 s).
-    int stop(int signal) {
-        child_->signal(signal);
-        return child_->waitExit(std::chrono::seconds(15));
-    }
-
-    std::string logText() const { return earlier_ + (child_ ? child_->output() : ""); }
-
-private:
-    std::string workDir_;
-    std::vector<std::string> args_;
-    std::unique_ptr<e2e::ChildProcess> child_;
-    std::string earlier_;
-};
-
-// Spawn area and two walls within reach, written into the store before the server first starts.
-void prepareWorld(const test::TempDir& dir) {
-    WorldStore store;
-    std::string error;
-    ASSERT_TRUE(store.open(dir.file("world"), error)) << error;
-    ASSERT_TRUE(store.writeMeta("seed", 4242));
-    World world(&store);
-    ASSERT_TRUE(world.start(4242));
-    for (std::int64_t x = SPAWN_WORLD_X - 6; x <= SPAWN_WORLD_X + 6; ++x)
-        for (std::int64_t y = SPAWN_WORLD_Y - 6; y <= SPAWN_WORLD_Y + 6; ++y) {
-            world.setBlock(OVERWORLD, x, y, 0, SHALLAND_FLATGRASS);
-            world.setBlock(OVERWORLD, x, y, 1, NO_WALL);
-        }
-    world.setBlock(OVERWORLD, SPAWN_WORLD_X + 2, SPAWN_WORLD_Y, 1, SHALLAND_WALL);
-    world.setBlock(OVERWORLD, SPAWN_WORLD_X - 2, SPAWN_WORLD_Y, 1, SHALLAND_WALL);
-    ASSERT_TRUE(store.begin());
-    ASSERT_TRUE(world.saveDirty());
-    ASSERT_TRUE(store.commit());
-    world.markSaved();
-    std::filesystem::create_directories(dir.file("identities"));
-    const auto key = aliceKey();
-    ASSERT_TRUE(writeFileAtomically(dir.file("identities/alice.zid"), key.data(), key.size(), 0600));
-}
-
-struct FieldBlocks {
-    zint_t b[FIELD_SIZE][FIELD_SIZE][2];
-};
-
-bool mine(BotClient& bot, float relX) {
-    bot.send(writeUsage(usage_t{PRIMARY_USAGE, relX, 0.0f}));
-    const bool mined = bot.waitFor(SM_BLOCK, 3000).has_value();
-    // Let go before the held tool takes the floor beneath as well.
-    bot.send(writeUsage(usage_t{NO_USAGE, relX, 0.0f}));
-    return mined;
 }
 
 TEST(ServerProcessTest, EditAndWalkSurviveSigterm) {
@@ -253,23 +218,6 @@ TEST(ServerProcessTest, KillNineLosesAtMostTheLastSecond) {
     EXPECT_EQ(blocks->b[66][64][1], NO_WALL) << "the edit older than a second survived";
     EXPECT_EQ(blocks->b[65][64][0], SHALLAND_FLATGRASS);
     EXPECT_EQ(server.stop(SIGTERM), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// Runs zven-server with `args` to completion (bounded) and returns its exit status and output.
-std::pair<int, std::string> runServer(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {ZVEN_SERVER_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    e2e::ChildProcess child(all, dir.file("command"));
-    int status = child.waitExit(std::chrono::seconds(15));
-    if (status == -1) {
-        child.signal(SIGKILL);
-        status = child.waitExit(std::chrono::seconds(5));
-    }
-    return {status, child.output()};
 }
 
 TEST(ServerProcessTest, CommandLineExitStatusesAndRegister) {

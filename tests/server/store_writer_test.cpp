@@ -106,10 +106,10 @@ TEST(StoreWriterTest, WritesHandedOverBatchesAndKeepsAFailedOneUntilItIsWritten)
     ASSERT_TRUE(writer.wait(1));
     EXPECT_EQ(writer.committed(), 1u);
     std::int64_t clock = 0;
-    ASSERT_TRUE(owner.readMeta("clock", clock));
+    ASSERT_EQ(owner.readMeta("clock", clock), store_read_e::FOUND);
     EXPECT_EQ(clock, 5000);
     auto field = std::make_unique<field_t>();
-    ASSERT_TRUE(owner.readField(OVERWORLD, -1, 2, *field));
+    ASSERT_EQ(owner.readField(OVERWORLD, -1, 2, *field), store_read_e::FOUND);
     EXPECT_EQ(field->block[5][6][1], SHALLAND_WALL);
 
     // The disk is busy: the write fails after SQLite's busy wait, is kept, and the next hand-over
@@ -133,11 +133,11 @@ TEST(StoreWriterTest, WritesHandedOverBatchesAndKeepsAFailedOneUntilItIsWritten)
     ASSERT_TRUE(written);
     EXPECT_EQ(writer.committed(), 3u);
     stored_player back;
-    ASSERT_TRUE(owner.readPlayer("ann", back));
+    ASSERT_EQ(owner.readPlayer("ann", back), store_read_e::FOUND);
     EXPECT_EQ(back.posX, 20);
-    ASSERT_TRUE(owner.readPlayer("bob", back));
+    ASSERT_EQ(owner.readPlayer("bob", back), store_read_e::FOUND);
     EXPECT_EQ(back.posX, 30);
-    ASSERT_TRUE(owner.readField(OVERWORLD, -1, 2, *field));
+    ASSERT_EQ(owner.readField(OVERWORLD, -1, 2, *field), store_read_e::FOUND);
     EXPECT_EQ(field->block[5][6][1], NO_WALL);
     EXPECT_TRUE(writer.stop());
 }
@@ -162,10 +162,10 @@ TEST(StoreWriterTest, StopWritesWhatIsWaiting) {
         EXPECT_EQ(writer.committed(), 20u);
     }
     std::int64_t clock = 0;
-    ASSERT_TRUE(owner.readMeta("clock", clock));
+    ASSERT_EQ(owner.readMeta("clock", clock), store_read_e::FOUND);
     EXPECT_EQ(clock, 20);
     stored_player back;
-    for (int g = 1; g <= 20; ++g) EXPECT_TRUE(owner.readPlayer("p" + std::to_string(g), back)) << g;
+    for (int g = 1; g <= 20; ++g) EXPECT_EQ(owner.readPlayer("p" + std::to_string(g), back), store_read_e::FOUND) << g;
 }
 
 // A handed-over field stays cached until its write has committed: trimmed earlier, the next read
@@ -228,7 +228,7 @@ TEST(ServerSaving, APlayerBackBeforeHisBatchIsWrittenStandsWhereHeLeft) {
     const float leftAt = arrived + 2.0f;  // one second east at 2 tiles a second
     EXPECT_FALSE(h.server().saveNow()) << "the store is held by another connection";
     stored_player stale;
-    ASSERT_TRUE(h.server().store().readPlayer("alice", stale));
+    ASSERT_EQ(h.server().store().readPlayer("alice", stale), store_read_e::FOUND);
     EXPECT_EQ(stale.posX, arrived) << "nothing reached the store meanwhile";
     // More than a second has passed: this tick hands over again, without waiting.
     h.ticks(1);
@@ -245,7 +245,7 @@ TEST(ServerSaving, APlayerBackBeforeHisBatchIsWrittenStandsWhereHeLeft) {
     for (int attempt = 0; attempt < 5 && !saved; ++attempt) saved = h.server().saveNow();
     ASSERT_TRUE(saved);
     stored_player stored;
-    ASSERT_TRUE(h.server().store().readPlayer("alice", stored));
+    ASSERT_EQ(h.server().store().readPlayer("alice", stored), store_read_e::FOUND);
     EXPECT_NEAR(stored.posX, leftAt, 0.05f);
 }
 

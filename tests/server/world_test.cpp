@@ -303,6 +303,10 @@ TEST(Sessions, HourAndTickValue) {
     BotClient bot("127.0.21.150");
     h.aim(bot);
     ASSERT_EQ(h.login(bot, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+    h.pump();
+    auto joined = bot.waitFor(SM_HOUR, 300);
+    ASSERT_TRUE(joined.has_value()) << "the joining player is told the hour";
+    const int first = joined->hour;
     bot.drain(50);
     std::vector<int> hours;
     for (int i = 0; i < 26; ++i) {
@@ -311,13 +315,64 @@ TEST(Sessions, HourAndTickValue) {
         ASSERT_TRUE(m.has_value()) << i;
         hours.push_back(m->hour);
     }
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(hours[i], (i + 1) % 24) << "24 hours, then a new day";
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(hours[i], (first + i + 1) % 24) << "24 hours, then a new day";
     // Once a second every player gets the last tick's duration as a 4-byte value packet.
     std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     h.ticks(1);
     bool value = false;
     for (const incoming_t& in : bot.drain(150)) value = value || in.kind == IN_VALUE;
     EXPECT_TRUE(value);
+}
+
+// The hour a player is told on joining.
+int hourOnJoining(Harness& h, const char* botAddress) {
+    BotClient bot(botAddress);
+    h.aim(bot);
+    if (h.login(bot, "alice", keyOf(1)) != zven::bot::LOGIN_OK) return -1;
+    h.pump();
+    auto m = bot.waitFor(SM_HOUR, 500);
+    bot.send(writeLeave());
+    h.pump();
+    return m ? m->hour : -1;
+}
+
+// A newcomer's first minutes are in daylight: a new world's clock starts at the first hour of the
+// day. A stored world keeps its clock, at midnight as at any other hour, across restarts.
+TEST(Sessions, ANewWorldStartsInTheMorningAStoredOneKeepsItsClock) {
+    struct Case {
+        const char* what;
+        bool stored;
+        std::int64_t storedHour;  // the clock of the stored world, in hours
+        int ticksBeforeRestart;   // five ticks a game hour
+        int expectedHour, expectedAfterRestart;
+    };
+    const Case cases[] = {
+        {"a new world", false, 0, 0, zven::server::MORNING_HOUR, zven::server::MORNING_HOUR},
+        {"a new world played for three hours", false, 0, 15, 6, 9},
+        {"a stored world at midnight", true, 0, 0, 0, 0},
+        {"a stored world at 20 h", true, 20, 10, 20, 22},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string base = "127.0.21." + std::to_string(70 + 2 * n);
+        const std::string botAddress = "127.0.21." + std::to_string(71 + 2 * n);
+        ++n;
+        Harness h(base);
+        registerKey(h.identities(), "alice.zid", keyOf(1));
+        h.options().hourSeconds = 0.1;
+        if (c.stored) {
+            zven::server::WorldStore store;
+            std::string error;
+            ASSERT_TRUE(store.open(h.options().worldDir, error)) << error;
+            ASSERT_TRUE(store.writeMeta("seed", 1234));
+            ASSERT_TRUE(store.writeMeta("clock", c.storedHour * 100));  // 0.1 s hours
+        }
+        h.make();
+        EXPECT_EQ(hourOnJoining(h, botAddress.c_str()), c.expectedHour) << c.what;
+        h.ticks(c.ticksBeforeRestart);
+        h.restart();
+        EXPECT_EQ(hourOnJoining(h, botAddress.c_str()), c.expectedAfterRestart) << c.what << ", after a restart";
+    }
 }
 
 }  // namespace

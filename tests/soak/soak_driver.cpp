@@ -447,7 +447,7 @@ int verify(const fs::path& worldDir, const fs::path& editsFile) {
         auto& field = fields[{zone, fldX, fldY}];
         if (!field) {
             field = std::make_unique<field_t>();
-            field->active = store.readField(static_cast<zint_t>(zone), fldX, fldY, *field);
+            field->active = store.readField(static_cast<zint_t>(zone), fldX, fldY, *field) == zven::server::store_read_e::FOUND;
         }
         const bool inRange = x >= 0 && x < FIELD_SIZE && y >= 0 && y < FIELD_SIZE && (layer == 0 || layer == 1);
         if (!field->active || !inRange || field->block[x][y][layer] != block) {

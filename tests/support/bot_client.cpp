@@ -132,19 +132,21 @@ void BotClient::adopt(const std::uint8_t key[KEY_SZ], const truncated_entity_pk&
     self_ = self;
 }
 
-bool BotClient::send(const client_message_t& message) {
-    client_t server{};
-    std::memcpy(server.uuid, key_, KEY_SZ);
-    std::memcpy(&server.addr, &server_, sizeof server_);
-    server.addrSZ = serverSZ_;
+Bytes BotClient::seal(const client_message_t& message) const {
     // send_encrypted goes through the process-wide socket of the client; the bot has its own, so
     // it builds the same packet here with the same packet-layer calls.
-    std::uint8_t packet[GENERIC_PACKET_SZ];
-    if (!fillRandom(packet, sizeof packet)) return false;
+    Bytes packet(GENERIC_PACKET_SZ);
+    if (!fillRandom(packet.data(), packet.size())) return {};
     packet[IV_SZ] = message.type;
-    std::memcpy(packet + IV_SZ + MESSAGE_DATA_OFFSET, message.data, message.dataSZ);
-    if (!encryptPayload(key_, packet, packet + IV_SZ, packet + IV_SZ, GENERIC_PAYLOAD_SZ)) return false;
-    return sendRaw(packet, sizeof packet);
+    std::memcpy(packet.data() + IV_SZ + MESSAGE_DATA_OFFSET, message.data, message.dataSZ);
+    if (!encryptPayload(key_, packet.data(), packet.data() + IV_SZ, packet.data() + IV_SZ, GENERIC_PAYLOAD_SZ))
+        return {};
+    return packet;
+}
+
+bool BotClient::send(const client_message_t& message) {
+    const Bytes packet = seal(message);
+    return !packet.empty() && sendRaw(packet.data(), packet.size());
 }
 
 std::optional<incoming_t> BotClient::next(int timeoutMs) {

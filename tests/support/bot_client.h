@@ -62,6 +62,9 @@ public:
     const std::uint8_t* key() const noexcept { return key_; }
 
     bool send(const client_message_t& message);
+    // The datagram send() would send, with its own fresh IV, without sending it (empty when the
+    // random source or the cipher fails): a test can send the same bytes twice, as a replay does.
+    Bytes seal(const client_message_t& message) const;
 
     // The next datagram from the server decoded by the client's gate; nothing after `timeoutMs`.
     // Dropped datagrams (IN_DROPPED) are returned too, so a caller can count them.

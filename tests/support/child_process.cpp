@@ -11,7 +11,8 @@
 
 namespace zven::e2e {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& workDir, capture_e capture) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& workDir, capture_e capture,
+                           input_e input) {
     if (argv.empty()) throw std::invalid_argument("no program");
     std::filesystem::create_directories(workDir);
     // Built before the fork: the child only calls async-signal-safe functions.
@@ -20,9 +21,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     args.push_back(nullptr);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int inputFds[2] = {-1, -1};
+    // Writing to a child that has ended must fail with EPIPE, not end the test.
+    if (input == INPUT_PIPE) ::signal(SIGPIPE, SIG_IGN);
+    if (input == INPUT_PIPE ? pipe2(inputFds, O_CLOEXEC) != 0
+                            : (inputFds[0] = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0)
+        throw std::runtime_error("no standard input for the child");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        dup2(inputFds[0], STDIN_FILENO);
         dup2(pipeFds[1], STDOUT_FILENO);
         if (capture == OUTPUT_AND_ERRORS) dup2(pipeFds[1], STDERR_FILENO);
         if (chdir(workDir.c_str()) != 0) _exit(126);
@@ -30,6 +38,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
         _exit(127);
     }
     close(pipeFds[1]);
+    close(inputFds[0]);
+    inFd_ = inputFds[1];
     outFd_ = pipeFds[0];
     reader_ = std::thread(&ChildProcess::readLoop, this);
 }
@@ -41,6 +51,22 @@ ChildProcess::~ChildProcess() {
     }
     if (reader_.joinable()) reader_.join();
     close(outFd_);
+    closeInput();
+}
+
+bool ChildProcess::writeInput(const std::string& text) {
+    std::size_t done = 0;
+    while (inFd_ >= 0 && done < text.size()) {
+        const ssize_t n = write(inFd_, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return inFd_ >= 0;
+}
+
+void ChildProcess::closeInput() {
+    if (inFd_ >= 0) close(inFd_);
+    inFd_ = -1;
 }
 
 void ChildProcess::readLoop() {

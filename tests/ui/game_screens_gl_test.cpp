@@ -31,11 +31,13 @@
 #include "support/net_test_util.h"
 #include "ui/app.h"
 #include "ui/artifact_menu.h"
+#include "ui/debug_overlay.h"
 #include "ui/game_frame.h"
 #include "ui/hud.h"
 #include "ui/input.h"
 #include "ui/menu_screens.h"
 #include "ui/settings.h"
+#include "world/stream_list.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -219,6 +221,18 @@ TEST_F(GameScreensGl, HeartsAndTheSinkingLostHeart) {
     EXPECT_GT(differing(lost, three, heart(3, 0.04f)), 20) << "the lost heart, half a heart lower";
     EXPECT_EQ(differing(lost, three, heart(1, 0)), 0);
 
+    // Many hearts: one heart with the number beside it; nothing drawn where the row would run on.
+    view.self.damageTM = 0.0f;
+    view.self.health = 23;
+    const Pixels many = hud(view);
+    EXPECT_EQ(differing(many, three, heart(0, 0)), 0) << "the one heart";
+    EXPECT_GT(differing(many, three, Rect{0.79f, -0.975f, 0.89f, -0.925f}), 20) << "the number beside it";
+    EXPECT_EQ(lit(many, Rect{-0.6f, -1.0f, 0.6f, -0.9f}), lit(two, Rect{-0.6f, -1.0f, 0.6f, -0.9f}))
+        << "no heart runs on to the left";
+    hud(view);
+    savePng("hearts_counted.png");
+
+    view.self.health = 3;
     view.self.subType = SHEEP;  // not a player: no hearts at all
     view.self.damageTM = 0.0f;
     const Pixels none = hud(view);
@@ -318,6 +332,47 @@ TEST_F(GameScreensGl, ArtifactMenuPageOfOneRole) {
     drawArtifactInfo(5, v);
     savePng("artifact_info.png");
     EXPECT_GT(lit(readTarget(), Rect{-0.875f, -0.875f, -0.5f, -0.5f}), 100) << "the large icon";
+}
+
+// Artifacts the player cannot choose yet are greyed with a padlock; the others look as before.
+TEST_F(GameScreensGl, LockedArtifactsAreGreyedAndLocked) {
+    std::int32_t selected = -1;
+    auto menu = [&](const frame_view_t& v) {
+        artifactMenu = {GARDENER, 0};
+        test::useTarget(SIDE, BACK);
+        prepareMain();
+        drawArtifactMenu(selected, v);
+        return readTarget();
+    };
+    cursorX.store(2.0);  // outside the grid
+    cursorY.store(2.0);
+    frame_view_t newcomer = view;
+    newcomer.status.priv.zEnergyMax = 0;
+    frame_view_t veteran = view;
+    veteran.status.priv.zEnergyMax = 1'000'000;
+    for (std::uint32_t& c : veteran.criteria) c = 1'000'000;
+    const Pixels veteranMenu = menu(veteran);
+    const Pixels newcomerMenu = menu(newcomer);
+    savePng("artifact_menu_locks.png");
+
+    const auto cell = [](int a) {
+        const float x = -0.9833f + 0.1f * (a % 20), y = 0.8166f - 0.1f * (a / 20);
+        return Rect{x, y, x + 0.066f, y + 0.066f};
+    };
+    int lockedSeen = 0, freeSeen = 0;
+    for (std::int32_t a = 0; a < role[GARDENER].maxArtifact && a < ARTIFACTS_PER_PAGE; ++a) {
+        ASSERT_FALSE(artifactLocked(GARDENER, a, veteran)) << a;
+        const int changed = differing(newcomerMenu, veteranMenu, cell(a));
+        if (artifactLocked(GARDENER, a, newcomer)) {
+            EXPECT_GT(changed, 25) << "locked artifact " << a << " looks like a free one";
+            ++lockedSeen;
+        } else {
+            EXPECT_EQ(changed, 0) << "free artifact " << a << " changed";
+            ++freeSeen;
+        }
+    }
+    EXPECT_GT(lockedSeen, 0);
+    EXPECT_GT(freeSeen, 0);
 }
 
 TEST_F(GameScreensGl, ArtifactMenuClicksAndKeysSend) {
@@ -440,6 +495,63 @@ TEST_F(GameScreensGl, GameViewButtonEscapeAndScreenshot) {
     local[1][1].block[64][64][0] = 0;
 }
 
+// The debug overlay over the game view leaves the wielded-artifact button and the recent stream
+// lines alone; its lines follow each other without overlapping (debugOverlayLines).
+TEST_F(GameScreensGl, DebugOverlayKeepsClearOfTheButtonAndTheStreamLines) {
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entityDF = view.self;
+        entitySelf = &entityDF;
+        statusSelf = view.status;
+    }
+    game_loop_state loop;
+    cursorX.store(0.9);
+    cursorY.store(0.9);
+    flushStreamOutput();
+    appendStreamLine("Locked: 0/20 Bronze Mined", 60);
+    appendStreamLine("alice joined", 60);
+    auto frame = [&](bool debug) {
+        test::useTarget(SIDE, BACK);
+        prepareMain();
+        drawIngameMenu(loop);
+        if (debug) drawDebugOverlay();
+        return readTarget();
+    };
+    const Pixels plain = frame(false);
+    const Pixels debug = frame(true);
+    savePng("debug_overlay.png");
+    EXPECT_EQ(differing(plain, debug, Rect{-0.975f, 0.775f, -0.875f, 0.875f}), 0) << "the artifact button";
+    EXPECT_EQ(differing(plain, debug, Rect{-0.99f, -0.9f, 0.7f, -0.7f}), 0) << "the recent stream lines";
+    EXPECT_GT(differing(plain, debug, Rect{-0.975f, -0.45f, -0.5f, 0.75f}), 500) << "the overlay is drawn";
+    flushStreamOutput();
+    std::lock_guard<std::mutex> lock(worldMutex);
+    entityDF = {};
+    statusSelf = {};
+}
+
+// The help page and the start screen with its two new buttons, for a look.
+TEST_F(GameScreensGl, HelpPageAndStartScreenPictures) {
+    cursorX.store(2.0);
+    currentMenu.store(HELP_MENU);
+    test::useTarget(SIDE, BACK);
+    prepareMain();
+    drawHelpMenu();
+    savePng("help_page.png");
+    const Pixels help = readTarget();
+    // Keys in their column, texts in theirs, down the page.
+    EXPECT_GT(lit(help, Rect{-0.9f, 0.6f, -0.5f, 0.7f}), 50) << "the walking keys";
+    EXPECT_GT(lit(help, Rect{-0.45f, 0.6f, 0.5f, 0.7f}), 100) << "what they do";
+    EXPECT_GT(lit(help, Rect{-0.95f, -0.55f, 0.5f, -0.45f}), 100) << "the last lines";
+
+    currentMenu.store(START_MENU);
+    float startAN = 1.0f;
+    clearFailureLine();
+    test::useTarget(SIDE, BACK);
+    prepareMain();
+    drawStartMenu(startAN);
+    savePng("start_screen.png");
+}
+
 TEST_F(GameScreensGl, StartScreenShowsTheLastConnectionFailure) {
     currentMenu.store(START_MENU);
     cursorX.store(2.0);
@@ -452,11 +564,15 @@ TEST_F(GameScreensGl, StartScreenShowsTheLastConnectionFailure) {
     };
     clearFailureLine();
     const Pixels quiet = start();
-    recordFailureLine("> Connection Failed: Timed Out (Challenge)");
+    recordFailureLine(
+        "> Connection Failed: Timed Out (Challenge)\nThe server may not know you yet: send its host\nyour file "
+        "player/identity/Default111.localhost.zid");
     const Pixels failed = start();
     savePng("start_failure.png");
-    const Rect line{-0.7f, -0.5f, 0.7f, -0.465f};
+    const Rect line{-0.7f, -0.6f, 0.7f, -0.565f};
     EXPECT_GT(differing(failed, quiet, line), 100) << "the failure line is shown";
+    EXPECT_GT(differing(failed, quiet, Rect{-0.7f, -0.698f, 0.7f, -0.663f}), 100) << "and the hint's last line";
+    EXPECT_EQ(differing(failed, quiet, Rect{-0.4f, -0.45f, 0.4f, -0.35f}), 0) << "the Quit button stays clear";
     clearFailureLine();  // a new attempt clears it
     EXPECT_EQ(differing(start(), quiet, line), 0);
 }
@@ -486,10 +602,12 @@ TEST_F(GameScreensGl, AButtonReleasedOverAMenuEndsTheUsage) {
     };
     for (const Case& c : cases) {
         currentMenu.store(INGAME_MENU);
+        followGameScreen(true);
         beginEventPoll();
         callback_mouse(nullptr, c.button, KEY_PRESS, 0);
         EXPECT_NE(held(), NO_USAGE) << c.what;
         currentMenu.store(c.releasedIn);  // the frame in between opened a menu
+        followGameScreen(c.releasedIn == INGAME_MENU);  // as the frame loop does after each screen
         beginEventPoll();
         callback_mouse(nullptr, c.button, KEY_RELEASE, 0);
         finishTapClicks();
@@ -501,6 +619,7 @@ TEST_F(GameScreensGl, AButtonReleasedOverAMenuEndsTheUsage) {
     }
     // A release in a menu with nothing held sends nothing.
     currentMenu.store(SETTINGS_MENU);
+    followGameScreen(false);
     beginEventPoll();
     callback_mouse(nullptr, BUTTON_LEFT, KEY_RELEASE, 0);
     EXPECT_TRUE(peer.drain().empty());

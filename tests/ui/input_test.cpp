@@ -1,6 +1,7 @@
 // The input callbacks: square viewport and cursor mapping, prompt editing and typing limits,
-// scroll, the last key, and everything the keys and buttons send in game, received by a real UDP
-// peer on loopback and decrypted by the test.
+// scroll, the last key and key taps, and everything the keys and buttons send in game, received by
+// a real UDP peer on loopback and decrypted by the test; held input across menus and focus with
+// frames driven as the frame loop drives them (events fed in order, one poll at a time).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +44,10 @@ protected:
         currentSlider = NO_SLIDER;
         cursorX.store(0.0);
         cursorY.store(0.0);
+        forgetHeldInput();
+        beginEventPoll();
+        finishTapClicks();
+        callback_focus(nullptr, 1);  // focused, and the game screen not shown
     }
 
     static void key(int code, int action) { callback_keyboard(nullptr, code, 0, action, 0); }
@@ -126,8 +131,29 @@ TEST_F(InputTest, KeyboardHoldsTheLastPressOnly) {
     key('Q', KEY_REPEAT);
     EXPECT_EQ(Keyboard, 0);
     tap(KEY_ESCAPE);
+    beginEventPoll();  // the release in a later poll than the press
     key(KEY_ESCAPE, KEY_RELEASE);
     EXPECT_EQ(Keyboard, 0);
+}
+
+// A key pressed and released within one poll is seen by the next frame's screen, once.
+TEST_F(InputTest, AKeyTappedWithinOnePollCountsOnceInTheNextFrame) {
+    beginEventPoll();
+    tap(KEY_ESCAPE);
+    key(KEY_ESCAPE, KEY_RELEASE);
+    EXPECT_EQ(Keyboard, KEY_ESCAPE);
+    finishTapClicks();  // the frame's screen did not act on it: gone after that frame
+    EXPECT_EQ(Keyboard, 0);
+
+    beginEventPoll();
+    tap('Q');
+    key('Q', KEY_RELEASE);
+    Keyboard = 0;  // a screen took it
+    finishTapClicks();
+    beginEventPoll();
+    tap('R');      // and the next poll brings a held key: it stays until released
+    finishTapClicks();
+    EXPECT_EQ(Keyboard, 'R');
 }
 
 struct EditCase {
@@ -426,6 +452,200 @@ TEST_F(InputTest, OpenStreamKeyWhileTypingInAServerSlotOnlyTypes) {
     EXPECT_EQ(Keyboard, 'C');
     EXPECT_STREQ(slot, "c");
     EXPECT_TRUE(server.drain().empty());
+}
+
+//-----------------------------------------------------------------------------
+// Held input across menus and focus: frames driven as the frame loop drives them
+//-----------------------------------------------------------------------------
+
+// What the test's "window system" holds down, for the probe the input reads on return.
+bool downKeys[512] = {};
+bool downButtons[8] = {};
+bool probeKey(int key) { return key >= 0 && key < 512 && downKeys[key]; }
+bool probeButton(int button) { return button >= 0 && button < 8 && downButtons[button]; }
+
+// One thing that happens in a frame. Events of one frame arrive in one event poll.
+enum step_e { KEY, BUTTON, FOCUS, SCREEN, KEY_LET_GO, BUTTON_LET_GO, DISCONNECT };
+struct Step {
+    step_e kind;
+    int code;    // key, button, focused (0/1), or the menu a screen switches to
+    int action;  // KEY_PRESS or KEY_RELEASE
+};
+using Frame = std::vector<Step>;
+
+// A message as the test compares it: type and its first 32-bit value (direction or usage), or 0.
+struct Sent {
+    int type;
+    std::int32_t value;
+    bool operator==(const Sent& o) const { return type == o.type && value == o.value; }
+};
+std::ostream& operator<<(std::ostream& out, const Sent& m) { return out << "{" << m.type << ", " << m.value << "}"; }
+
+class HeldInputTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        std::fill(std::begin(downKeys), std::end(downKeys), false);
+        std::fill(std::begin(downButtons), std::end(downButtons), false);
+        setInputProbe({probeKey, probeButton});
+        Connection.store(CONNECTED_NET);
+        currentMenu.store(INGAME_MENU);
+        followGameScreen(true);
+    }
+    void TearDown() override { setInputProbe({nullptr, nullptr}); }
+
+    // One frame of the loop: the screen may switch the menu, taps end, the input follows the
+    // screen; then the poll with the frame's events, and the input follows again.
+    static void runFrame(const Frame& frame) {
+        for (const Step& s : frame)
+            if (s.kind == SCREEN) currentMenu.store(s.code);
+        finishTapClicks();
+        followGameScreen(currentMenu.load() == INGAME_MENU);
+        beginEventPoll();
+        for (const Step& s : frame) {
+            switch (s.kind) {
+                case KEY:
+                    downKeys[s.code] = s.action == KEY_PRESS;
+                    callback_keyboard(nullptr, s.code, 0, s.action, 0);
+                    break;
+                case BUTTON:
+                    downButtons[s.code] = s.action == KEY_PRESS;
+                    callback_mouse(nullptr, s.code, s.action, 0);
+                    break;
+                case FOCUS: callback_focus(nullptr, s.code); break;
+                // Let go while the window has no focus: no event reaches it.
+                case KEY_LET_GO: downKeys[s.code] = false; break;
+                case BUTTON_LET_GO: downButtons[s.code] = false; break;
+                case DISCONNECT:
+                    Connection.store(OFFLINE_NET);
+                    currentMenu.store(START_MENU);
+                    break;
+                case SCREEN: break;
+            }
+        }
+        followGameScreen(currentMenu.load() == INGAME_MENU);
+    }
+
+    static std::vector<Sent> sent(const std::vector<Received>& got) {
+        std::vector<Sent> out;
+        for (const Received& m : got) out.push_back({m.type, m.data.size() >= 4 && (m.type == 2 || m.type == 10) ? m.i32(0) : 0});
+        return out;
+    }
+};
+
+Step press(int code) { return {KEY, code, KEY_PRESS}; }
+Step release(int code) { return {KEY, code, KEY_RELEASE}; }
+Step buttonDown(int b) { return {BUTTON, b, KEY_PRESS}; }
+Step buttonUp(int b) { return {BUTTON, b, KEY_RELEASE}; }
+Step screen(int menu) { return {SCREEN, menu, 0}; }
+Step focus(int focused) { return {FOCUS, focused, 0}; }
+
+struct HeldCase {
+    const char* what;
+    std::vector<Frame> frames;
+    std::vector<Sent> expected;
+};
+
+TEST_F(HeldInputTest, HeldInputEndsWithTheGameScreenAndWhatIsDownComesBack) {
+    const Sent north{2, NORTH}, northStop{2, NORTH_STOP}, east{2, EAST}, eastStop{2, EAST_STOP};
+    const Sent primary{10, PRIMARY_USAGE}, secondary{10, SECONDARY_USAGE}, none{10, NO_USAGE}, opened{14, 0};
+    const HeldCase cases[] = {
+        {"W held, settings open, W let go there, back",
+         {{press('W')}, {screen(SETTINGS_MENU)}, {release('W')}, {screen(INGAME_MENU)}, {}},
+         {north, northStop}},
+        {"W held, artifact menu, let go, back",
+         {{press('W')}, {screen(ARTIFACT_MENU)}, {release('W')}, {screen(INGAME_MENU)}, {}},
+         {north, northStop}},
+        {"W held, stream panel opened with C in the same poll as the release",
+         {{press('W')}, {press('C'), release('W'), release('C')}, {screen(INGAME_MENU)}, {}},
+         {north, opened, northStop}},
+        {"W still held when the game returns: sent again, then its release",
+         {{press('W')}, {screen(SETTINGS_MENU)}, {screen(INGAME_MENU)}, {release('W')}},
+         {north, northStop, north, northStop}},
+        {"W and D held, menu, both let go, back",
+         {{press('W'), press('D')}, {screen(SETTINGS_MENU)}, {release('W')}, {release('D')}, {screen(INGAME_MENU)}},
+         {north, east, northStop, eastStop}},
+        {"W pressed in a menu and held into the game",
+         {{screen(SETTINGS_MENU)}, {press('W')}, {screen(INGAME_MENU)}, {release('W')}},
+         {north, northStop}},
+        {"left button held over a menu, let go there, back",
+         {{buttonDown(BUTTON_LEFT)}, {screen(ARTIFACT_MENU)}, {buttonUp(BUTTON_LEFT)}, {screen(INGAME_MENU)}},
+         {primary, none}},
+        {"right button still down when the game returns",
+         {{buttonDown(BUTTON_RIGHT)}, {screen(SETTINGS_MENU)}, {screen(INGAME_MENU)}, {buttonUp(BUTTON_RIGHT)}},
+         {secondary, none, secondary, none}},
+        {"left button pressed on a menu (the connect click) and let go in the game: no use",
+         {{screen(SERVER_MENU)}, {buttonDown(BUTTON_LEFT)}, {screen(INGAME_MENU)}, {buttonUp(BUTTON_LEFT)}},
+         {}},
+        {"held in game, let go and pressed again on the menu, held into the game: no use",
+         {{buttonDown(BUTTON_LEFT)}, {screen(SETTINGS_MENU)}, {buttonUp(BUTTON_LEFT)}, {buttonDown(BUTTON_LEFT)},
+          {screen(INGAME_MENU)}, {buttonUp(BUTTON_LEFT)}},
+         {primary, none}},
+        {"focus lost in game: GLFW then releases the key itself",
+         {{press('W')}, {focus(0), release('W')}, {focus(1)}},
+         {north, northStop}},
+        {"focus lost, the key let go while unfocused, focus back",
+         {{press('D'), buttonDown(BUTTON_LEFT)}, {focus(0)}, {{KEY_LET_GO, 'D', 0}, {BUTTON_LET_GO, BUTTON_LEFT, 0}}, {focus(1)}},
+         {east, primary, eastStop, none}},
+        {"focus lost and back with the key still down",
+         {{press('D')}, {focus(0)}, {focus(1)}, {release('D')}},
+         {east, eastStop, east, eastStop}},
+        {"focus back while a menu is open: nothing until the game returns",
+         {{press('D')}, {focus(0)}, {screen(SETTINGS_MENU)}, {focus(1)}, {screen(INGAME_MENU)}, {release('D')}},
+         {east, eastStop, east, eastStop}},
+        {"the connection ends while W is held: nothing after it",
+         {{press('W')}, {{DISCONNECT, 0, 0}}, {release('W')}},
+         {north}},
+    };
+    for (const HeldCase& c : cases) {
+        SetUp();
+        uitest::LoopbackServer server;
+        for (const Frame& frame : c.frames) runFrame(frame);
+        EXPECT_EQ(sent(server.drain()), c.expected) << c.what;
+        for (std::int32_t d = NORTH; d <= WEST; ++d) EXPECT_FALSE(movementHeld(d)) << c.what << " direction " << d;
+        EXPECT_EQ(heldUsage.load(), NO_USAGE) << c.what;
+        EXPECT_EQ(tendX(), 0) << c.what;
+        EXPECT_EQ(tendY(), 0) << c.what;
+    }
+}
+
+// Every in-game key pressed and released within one poll does what one press does, once.
+TEST_F(HeldInputTest, TapsOfEveryInGameKeyCountOnce) {
+    struct TapCase {
+        int key;
+        std::vector<Sent> expected;
+        std::int32_t menuAfter;
+    };
+    const TapCase cases[] = {
+        {'W', {{2, NORTH}, {2, NORTH_STOP}}, INGAME_MENU},
+        {'A', {{2, WEST}, {2, WEST_STOP}}, INGAME_MENU},
+        {'S', {{2, SOUTH}, {2, SOUTH_STOP}}, INGAME_MENU},
+        {'D', {{2, EAST}, {2, EAST_STOP}}, INGAME_MENU},
+        {KEY_SPACE, {{10, BLOCK_USAGE}}, INGAME_MENU},
+        {'P', {{16, 0}}, INGAME_MENU},
+        {'C', {{14, 0}}, STREAM_MENU},
+        {KEY_ESCAPE, {}, INGAME_MENU},  // read by the game screen from Keyboard, below
+    };
+    for (const TapCase& c : cases) {
+        SetUp();
+        uitest::LoopbackServer server;
+        runFrame({press(c.key), release(c.key)});
+        EXPECT_EQ(currentMenu.load(), c.menuAfter) << c.key;
+        // The next frame's screen sees the key once; the frame after it sees nothing.
+        EXPECT_EQ(Keyboard, c.key) << c.key;
+        runFrame({});
+        EXPECT_EQ(Keyboard, 0) << c.key;
+        EXPECT_EQ(sent(server.drain()), c.expected) << c.key;
+    }
+
+    // A mouse tap in game: the usage starts and ends, and the click is seen for one frame.
+    SetUp();
+    uitest::LoopbackServer server;
+    runFrame({buttonDown(BUTTON_LEFT), buttonUp(BUTTON_LEFT)});
+    EXPECT_TRUE(LeftClick);
+    runFrame({});
+    EXPECT_FALSE(LeftClick);
+    EXPECT_EQ(sent(server.drain()), (std::vector<Sent>{{10, PRIMARY_USAGE}, {10, NO_USAGE}}));
 }
 
 }  // namespace

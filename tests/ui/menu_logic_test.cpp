@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "net/session_state.h"
 #include "ui/app.h"
@@ -83,6 +85,69 @@ TEST(Screens, KeyLabelsAndBranch) {
     EXPECT_STREQ(branchText('S'), "Branch: Stable");
     EXPECT_STREQ(branchText('T'), "Branch: Testing");
     EXPECT_STREQ(branchText('x'), "Branch: Unknown");
+}
+
+// The help page names the keys bound now, and every control that has no binding.
+TEST(Screens, HelpNamesTheCurrentKeysAndEveryControl) {
+    settingsDefaults(settings);
+    help_row_t rows[HELP_ROWS];
+    auto all = [&] {
+        std::string text;
+        const int n = helpRows(rows);
+        for (int i = 0; i < n; ++i) {
+            text += rows[i].key;
+            text += "|";
+            text += rows[i].heading ? rows[i].heading : rows[i].text;
+            text += "\n";
+        }
+        return text;
+    };
+    const std::string defaults = all();
+    for (const char* needed : {"W A S D|Walk", "Space|Use a lamp", "P|Return to your port", "C|Open the stream",
+                               "Escape|Menu", "Left|Use the wielded artifact", "Right|The artifact's second use",
+                               "Top-left box|Open the artifact menu", "Right click|What it does",
+                               "W S / A D|Other role", "Enter|Send the line", "|Mouse", "|Artifact menu"})
+        EXPECT_NE(defaults.find(needed), std::string::npos) << needed << " missing from\n" << defaults;
+
+    settings.keybind[MOVE_NORTH] = 'I';
+    settings.keybind[INTERACT] = 'E';
+    settings.keybind[OPEN_STREAM] = 'T';
+    settings.keybind[RETURN_TO_PORT] = 200;  // a code without a printable name
+    const std::string rebound = all();
+    for (const char* needed : {"I A S D|Walk", "E|Use a lamp", "T|Open the stream", "key 200|Return to your port"})
+        EXPECT_NE(rebound.find(needed), std::string::npos) << needed << " missing from\n" << rebound;
+
+    char name[12];
+    keyName(KEY_SPACE, name, sizeof name);
+    EXPECT_STREQ(name, "Space");
+    keyName('7', name, sizeof name);
+    EXPECT_STREQ(name, "7");
+    settingsDefaults(settings);
+}
+
+TEST(Screens, FailureTextIsCutIntoLines) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"one line", {"one line"}},
+        {"failure\nhint one\nhint two", {"failure", "hint one", "hint two"}},
+        {"", {""}},
+        {"a\n", {"a", ""}},
+        {"1\n2\n3\n4\n5", {"1", "2", "3", "4\n5"}},  // the last line keeps the rest
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%s", c.text);
+        char* lines[FAILURE_SHOWN_LINES];
+        const int n = splitFailureText(buffer, lines);
+        ASSERT_EQ(n, static_cast<int>(c.lines.size())) << c.text;
+        for (int i = 0; i < n; ++i) EXPECT_EQ(lines[i], c.lines[i]) << c.text;
+    }
+    // The lines run down from below the buttons (Quit ends at -0.45) to above the credits (-0.8).
+    EXPECT_LT(failureLineY(0) + 0.05f, -0.45f);
+    EXPECT_GT(failureLineY(FAILURE_SHOWN_LINES - 1) - 0.015f, -0.8f);
 }
 
 TEST(Screens, KeyBindingNamesInSettingsOrder) {

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bridge/block_catalogue.h"
 #include "bridge/catalogue.h"
@@ -18,6 +20,7 @@
 #include "bridge/texture_loader.h"
 #include "render/gpu_resources.h"
 #include "render/text_renderer.h"
+#include "rules.h"
 #include "ui/app.h"
 #include "ui/artifact_menu.h"
 #include "ui/debug_overlay.h"
@@ -25,6 +28,7 @@
 #include "ui/hud.h"
 #include "ui/input.h"
 #include "ui/inspection.h"
+#include "world/stream_list.h"
 #include "world/world_state.h"
 
 namespace zven {
@@ -207,8 +211,27 @@ TEST_F(ScreensLogic, HeartsAndBoost) {
         float damageTM;
         int count;
     };
-    const Case cases[] = {{3, 0.0f, 3}, {3, 0.5f, 4}, {0, 0.0f, 0}, {0, 0.2f, 1}, {5, -0.1f, 5}};
+    const Case cases[] = {{3, 0.0f, 3},   {3, 0.5f, 4},   {0, 0.0f, 0},   {0, 0.2f, 1}, {5, -0.1f, 5},
+                          {10, 0.0f, 10}, {10, 0.5f, 11}, {11, 0.0f, 1},  {11, 0.5f, 2}, {65535, 0.3f, 2}};
     for (const Case& c : cases) EXPECT_EQ(heartCount(c.health, c.damageTM), c.count) << c.health << " " << c.damageTM;
+
+    // Every heart of every count lies on the bottom row between the zEnergy counter and the edge.
+    for (std::uint16_t health : {std::uint16_t{1}, std::uint16_t{10}, std::uint16_t{11}, std::uint16_t{40}, std::uint16_t{65535}}) {
+        for (std::int32_t k = 0; k < heartCount(health, 0.5f); ++k) {
+            float hx, hy;
+            heartPosition(k, health, 0.5f, hx, hy);
+            EXPECT_GE(hx, -0.2f) << health << " hearts, heart " << k;
+            EXPECT_LE(hx + 0.08f, 1.0f) << health << " hearts, heart " << k;
+        }
+    }
+    char number[16];
+    EXPECT_FALSE(heartNumber(10, number, sizeof number)) << "ten hearts are drawn one by one";
+    ASSERT_TRUE(heartNumber(23, number, sizeof number));
+    EXPECT_STREQ(number, "23");
+    float lx, ly;
+    heartPosition(1, 23, 0.5f, lx, ly);  // the lost heart of a counted row sinks from the one heart
+    EXPECT_NEAR(lx, 0.9f, 1e-6);
+    EXPECT_NEAR(ly, -0.992f - 0.04f, 1e-6);
 
     const float xs[] = {0.9f, 0.8f, 0.7f, 0.6f};
     for (int k = 0; k < 4; ++k) {
@@ -407,6 +430,57 @@ TEST_F(ScreensLogic, ArtifactInfoLines) {
     EXPECT_FLOAT_EQ(lines[0].y, -0.95f) << "without zEnergy the first criterion takes the bottom line";
 }
 
+// The menu's lock marks follow the rule the server applies to a choice: for every artifact of
+// every role and players at several stages (a newcomer, some progress, a role change cooling
+// down, everything), the menu marks exactly those the server would refuse.
+TEST_F(ScreensLogic, LockMarksAgreeWithTheServersUnlockRule) {
+    struct Stage {
+        const char* what;
+        std::uint8_t role;
+        float roleTM;
+        std::uint64_t zEnergyMax;
+        std::uint32_t count;  // every criterion counter
+    };
+    const Stage stages[] = {
+        {"newcomer", WARRIOR, 0.0f, 0, 0},
+        {"some progress", BUILDER, 0.0f, 150, 10},
+        {"role change cooling down", GARDENER, 42.0f, 400, 50},
+        {"everything", WIZARD, 0.0f, 1'000'000, 1'000'000},
+    };
+    int locked = 0, unlocked = 0;
+    for (const Stage& st : stages) {
+        frame_view_t view{};
+        view.self.subType = PLAYER;
+        view.self.sub.Player.role = st.role;
+        view.status.priv.roleTM = st.roleTM;
+        view.status.priv.zEnergyMax = st.zEnergyMax;
+        for (std::uint32_t& c : view.criteria) c = st.count;
+        const server::unlock_state player{st.role, st.roleTM, st.zEnergyMax, view.criteria};
+        for (std::int32_t r = 0; r < MAX_ROLE; ++r) {
+            for (std::int32_t a = 0; a < role[r].maxArtifact; ++a) {
+                char why[96];
+                const bool serverRefuses = !server::checkArtifact(r, a, player, why, sizeof why);
+                EXPECT_EQ(artifactLocked(r, a, view), serverRefuses) << st.what << ": role " << r << " artifact " << a;
+                (serverRefuses ? locked : unlocked) += 1;
+            }
+        }
+    }
+    EXPECT_GT(locked, 50) << "the stages lock many artifacts";
+    EXPECT_GT(unlocked, 50) << "and unlock many";
+
+    // A newcomer's starting artifact is free, a costly one is locked; another role's artifact is
+    // locked while the role change cools down even with all else met.
+    frame_view_t view{};
+    view.self.sub.Player.role = WARRIOR;
+    EXPECT_FALSE(artifactLocked(WARRIOR, 0, view));
+    view.status.priv.zEnergyMax = 1'000'000;
+    for (std::uint32_t& c : view.criteria) c = 1'000'000;
+    view.status.priv.roleTM = 10.0f;
+    EXPECT_TRUE(artifactLocked(BUILDER, 0, view));
+    EXPECT_TRUE(artifactLocked(BUILDER, 1, view));
+    EXPECT_FALSE(artifactLocked(WARRIOR, 1, view));
+}
+
 //-----------------------------------------------------------------------------
 // Inspection
 //-----------------------------------------------------------------------------
@@ -557,24 +631,30 @@ TEST_F(ScreensLogic, DebugOverlayLines) {
         for (int y = 0; y < 3; ++y) in.localFldX[x][y] = 10 * x + y, in.localFldY[x][y] = -(10 * x + y);
     debug_line_t lines[DEBUG_LINES];
     debugOverlayLines(in, lines);
+    // Heights in line steps below the first line: each text follows the last line of the one above.
     const struct {
         const char* text;
-        float y;
+        int step;
     } expected[DEBUG_LINES] = {
-        {"FPS -> 62", 0.8f},
-        {"Frametime -> 0.016000", 0.75f},
-        {"Draw Calls -> 42", 0.7f},
-        {"Zone: 1\nfldX: -3\nfldY: 7\nposX: 1.500000\nposY: 2.250000", 0.65f},
-        {"Address Family -> AF_INET6", 0.4f},
-        {"muspT -> 1234 / 20000", 0.35f},
-        {"sendTK: \n1 0 0 \n0 0 0 \n0 0 0", 0.3f},
-        {"localFldX: \n2 12 22 \n1 11 21 \n0 10 20", 0.1f},
-        {"localFldY: \n-2 -12 -22 \n-1 -11 -21 \n0 -10 -20", -0.1f},
+        {"FPS -> 62", 0},
+        {"Frametime -> 0.016000", 1},
+        {"Draw Calls -> 42", 2},
+        {"Zone: 1\nfldX: -3\nfldY: 7\nposX: 1.500000\nposY: 2.250000", 3},
+        {"Address Family -> AF_INET6", 8},
+        {"muspT -> 1234 / 20000", 9},
+        {"sendTK: \n1 0 0 \n0 0 0 \n0 0 0", 10},
+        {"localFldX: \n2 12 22 \n1 11 21 \n0 10 20", 14},
+        {"localFldY: \n-2 -12 -22 \n-1 -11 -21 \n0 -10 -20", 18},
     };
     for (int i = 0; i < DEBUG_LINES; ++i) {
         EXPECT_STREQ(lines[i].text, expected[i].text) << i;
-        EXPECT_FLOAT_EQ(lines[i].y, expected[i].y) << i;
+        EXPECT_NEAR(lines[i].y, DEBUG_TOP_Y - DEBUG_LINE_STEP * static_cast<float>(expected[i].step), 1e-5) << i;
     }
+    // The first line's glyphs end below the wielded-artifact button; the last line (with the
+    // letters that hang below it) ends above the highest recent stream line.
+    EXPECT_LT(lines[0].y + DEBUG_GLYPH, 0.775f);
+    const float lowest = lines[DEBUG_LINES - 1].y - 3 * DEBUG_LINE_STEP - 0.375f * DEBUG_GLYPH;
+    EXPECT_GT(lowest, RECENT_LINE_BOTTOM_Y + RECENT_LINE_STEP * (RECENT_ROWS - 1) + RECENT_LINE_SIZE);
     in.frameTime = 0.0f;
     debugOverlayLines(in, lines);
     EXPECT_STREQ(lines[0].text, "FPS -> 0");
@@ -596,8 +676,9 @@ TEST_F(ScreensLogic, ServerSilenceAndInspectionTrigger) {
         bool silent;
     };
     const Case cases[] = {
-        {CONNECTED_NET, 20'000'001, 10'000'000, true},  {CONNECTED_NET, 20'000'000, 10'000'000, false},
-        {CONNECTED_NET, 10'500'000, 10'000'000, false}, {WAITING_NET, 90'000'000, 0, false},
+        {CONNECTED_NET, 20'000'001, 10'000'000, true},  {CONNECTED_NET, 20'000'000, 10'000'000, true},
+        {CONNECTED_NET, 19'999'999, 10'000'000, false}, {CONNECTED_NET, 10'500'000, 10'000'000, false},
+        {WAITING_NET, 90'000'000, 0, false},
         {OFFLINE_NET, 90'000'000, 0, false},         {CONNECTED_NET, 90'000'000, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(serverSilent(c.connection, c.now, c.last), c.silent) << c.connection << " " << c.now;
@@ -611,6 +692,74 @@ TEST_F(ScreensLogic, ServerSilenceAndInspectionTrigger) {
                                 {0.0, -0.25, NO_USAGE, false},      {0.9, 0.9, PRIMARY_USAGE, true},
                                 {0.9, 0.9, NO_USAGE, false},        {-0.9, 0.0, BLOCK_USAGE, true}};
     for (const Trigger& t : triggers) EXPECT_EQ(inspectionShown(t.x, t.y, t.usage), t.shown) << t.x << "," << t.y;
+}
+
+// The recent stream lines over the game view: newest at the bottom, older ones above, a long line
+// over two rows, at most five rows, each line fully shown for six seconds and fading over the last
+// two; none of them reaches a HUD element.
+TEST_F(ScreensLogic, RecentStreamLinesStackUpWrapAndFade) {
+    const std::string long59 = "alice: " + std::string(40, 'a') + " and twelve.";        // 59 glyphs
+    const std::string nospace = std::string(59, 'x');
+    struct Line {
+        std::string text;
+        std::int64_t ageUs;
+    };
+    struct Row {
+        std::string text;
+        float alpha;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;  // oldest first
+        std::vector<Row> rows;    // top to bottom
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one line", {{"alice joined", 0}}, {{"alice joined", 1.0f}}},
+        {"two lines, the older fading",
+         {{"Locked: 0/20 Bronze Mined", 7'000'000}, {"bob: hi", 1'000'000}},
+         {{"Locked: 0/20 Bronze Mined", 0.5f}, {"bob: hi", 1.0f}}},
+        {"a long line breaks after its last space within 53 glyphs",
+         {{long59, 0}},
+         {{"alice: " + std::string(40, 'a') + " and ", 1.0f}, {"twelve.", 1.0f}}},
+        {"a long line without a space breaks at 53", {{nospace, 0}}, {{std::string(53, 'x'), 1.0f}, {"xxxxxx", 1.0f}}},
+        {"five short lines fill the rows",
+         {{"1", 0}, {"2", 0}, {"3", 0}, {"4", 0}, {"5", 0}},
+         {{"1", 1.0f}, {"2", 1.0f}, {"3", 1.0f}, {"4", 1.0f}, {"5", 1.0f}}},
+        {"a long line among them: the oldest gives way",
+         {{"1", 0}, {"2", 0}, {long59, 0}, {"4", 0}, {"5", 0}},
+         {{"2", 1.0f}, {"alice: " + std::string(40, 'a') + " and ", 1.0f}, {"twelve.", 1.0f}, {"4", 1.0f}, {"5", 1.0f}}},
+        {"a long line that no longer fits is left out whole",
+         {{long59, 0}, {"1", 0}, {"2", 0}, {"3", 0}, {"4", 0}},
+         {{"1", 1.0f}, {"2", 1.0f}, {"3", 1.0f}, {"4", 1.0f}}},
+        {"a line past its eight seconds is still laid out, invisible", {{"old", 8'000'000}}, {{"old", 0.0f}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<recent_stream_line_t> lines(c.lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::snprintf(lines[i].text, sizeof lines[i].text, "%s", c.lines[i].text.c_str());
+            lines[i].ageUs = c.lines[i].ageUs;
+        }
+        recent_row_t rows[RECENT_ROWS];
+        const std::size_t n = recentStreamRows(lines.data(), lines.size(), rows);
+        ASSERT_EQ(n, c.rows.size()) << c.what;
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::string(rows[i].text), c.rows[i].text) << c.what << ", row " << i;
+            EXPECT_NEAR(rows[i].alpha, c.rows[i].alpha, 1e-6) << c.what << ", row " << i;
+            EXPECT_NEAR(rows[i].y, RECENT_LINE_BOTTOM_Y + RECENT_LINE_STEP * static_cast<float>(n - 1 - i), 1e-6)
+                << c.what << ", row " << i;
+            EXPECT_LE(std::strlen(rows[i].text), RECENT_ROW_GLYPHS);
+        }
+    }
+    const std::int64_t ages[] = {0, 6'000'000, 7'000'000, 7'500'000, 8'000'000, 9'000'000};
+    const float alphas[] = {1.0f, 1.0f, 0.5f, 0.25f, 0.0f, 0.0f};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(recentLineAlpha(ages[i]), alphas[i], 1e-6) << ages[i];
+
+    // The rows' block: above the bottom bar, left of the status panels even for a full row.
+    EXPECT_GT(RECENT_LINE_BOTTOM_Y - 0.4f * RECENT_LINE_SIZE, -0.9f) << "the strip stays above the bottom bar";
+    EXPECT_LT(RECENT_LINE_X + 0.01f + RECENT_ROW_GLYPHS * RECENT_LINE_SIZE, 0.75f) << "the status panels start at 0.75";
+    // Glyphs of at least 8 pixels in a 500-pixel window draw every row of the font.
+    EXPECT_GE(RECENT_LINE_SIZE * 250.0f, 8.0f);
 }
 
 //-----------------------------------------------------------------------------

@@ -216,6 +216,11 @@ TEST(SettingsHostileFiles, LoaderAnswersAndRecord) {
         {"server slot without its zero",
          imageWith([](auto& im) { std::memset(im.data() + AT_SERVER7, 'S', 39); }), READ_FILE_OK,
          [](settings_t& e) { std::memset(e.server[7], 'S', 38); }},
+        {"control bytes in the name", imageWith([](auto& im) { std::memcpy(im.data(), "ab\ncd\x07\x7f\t", 9); }),
+         READ_FILE_OK, [](settings_t& e) { std::strcpy(e.name, "ab?cd???"); }},
+        {"control bytes in a server slot, and bytes after its zero left alone",
+         imageWith([](auto& im) { std::memcpy(im.data() + AT_SERVER7, "\x1b[31mhost\r\0\n", 13); }), READ_FILE_OK,
+         [](settings_t& e) { std::memcpy(e.server[7], "?[31mhost?\0\n", 13); }},
         {"bool bytes 2, 65, 0 and 255",
          imageWith([](auto& im) { im[AT_VSYNC] = 65, im[AT_CSYNC] = 2, im[AT_DERIVATIVE] = 0, im[AT_DEBUG] = 255, im[AT_STRAY] = 2; }),
          READ_FILE_OK,
@@ -233,6 +238,14 @@ TEST(SettingsHostileFiles, LoaderAnswersAndRecord) {
          imageWith([](auto& im) { putFloat(im, AT_REFRESH, 0.7f), putFloat(im, AT_VOLUME, -2.5f); }), READ_FILE_OK,
          [](settings_t& e) { e.EFFECT_REFRESH = 0.7f, e.VOLUME = -2.5f; }},
         {"empty file", filledFile(0), READ_FILE_OK, [](settings_t&) {}},
+        // A settings path that is a link to some text file: lines of text over the texts.
+        {"a text file of short lines",
+         [](const std::string& p) { writeImage(p, std::vector<unsigned char>(200, '\n')); }, READ_FILE_OK,
+         [](settings_t& e) {
+             std::memset(e.name, '?', 15);
+             for (std::size_t slot = 0; slot < 5; ++slot)
+                 for (std::size_t i = 0; i < 38 && 16 + 39 * slot + i < 200; ++i) e.server[slot][i] = '?';
+         }},
         {"1 byte", filledFile(1), READ_FILE_OK, [](settings_t& e) { zBytes(e, 1); }},
         {"663 bytes", filledFile(663), READ_FILE_OK, [](settings_t& e) { zBytes(e, 663); }},
         {"664 bytes", filledFile(664), READ_FILE_OK, [](settings_t& e) { zBytes(e, 664); }},
@@ -263,8 +276,15 @@ TEST(SettingsHostileFiles, LoaderAnswersAndRecord) {
         EXPECT_EQ(result, c.result) << readFileReason(result);
         EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
 
-        // The record is sound whatever the file held.
+        // The record is sound whatever the file held: texts terminated, no control byte drawn.
         EXPECT_EQ(strnlen(record.name, sizeof record.name), std::strlen(record.name));
+        auto noControlBytes = [](const char* text) {
+            for (const char* at = text; *at != '\0'; ++at)
+                if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F) return false;
+            return true;
+        };
+        EXPECT_TRUE(noControlBytes(record.name));
+        for (const auto& slot : record.server) EXPECT_TRUE(noControlBytes(slot));
         for (const auto& slot : record.server) EXPECT_LT(strnlen(slot, sizeof slot), sizeof slot);
         for (bool flag : {record.VSYNC, record.CSYNC, record.DERIVATIVE, record.VERBOSE_DEBUG, record.STRAY_STATUS}) {
             unsigned char byte;

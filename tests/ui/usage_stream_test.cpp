@@ -17,18 +17,23 @@
 #include "ui/app.h"
 #include "ui/input.h"
 #include "support/loopback_server.h"
+#include "ui/settings.h"
 #include "ui/stream_input.h"
+#include "net/network_thread.h"
 
 using namespace zven;
 using uitest::Received;
 
 namespace {
 
+// The usage the player holds, as the mouse callback leaves it.
 void holdUsage(int usage) {
-    std::lock_guard<std::mutex> lock(worldMutex);
-    entityDF = {};
-    entitySelf = &entityDF;
-    entityDF.sub.Player.currentUsage = static_cast<std::uint8_t>(usage);
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entityDF = {};
+        entitySelf = &entityDF;
+    }
+    heldUsage.store(static_cast<std::uint8_t>(usage));
 }
 
 TEST(UsageSender, CopiesTheCursorAndRepeatsAHeldUsageInGameOnly) {
@@ -90,6 +95,66 @@ TEST(UsageSender, ThreadRepeatsUntilTheRunFlagClears) {
     EXPECT_EQ(received, 3);
     currentMenu.store(START_MENU);
     holdUsage(NO_USAGE);
+}
+
+// The server echoes the own entity with the usage it last heard. An echo that crosses a quick
+// release still carries the old usage; it must not start the repeat again, or the server goes on
+// using with the button up.
+TEST(UsageSender, AnEchoOfTheOldUsageAfterAReleaseRepeatsNothing) {
+    uitest::LoopbackServer server;
+    constexpr eint_t SLOT = 7;
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        entity[SLOT] = {};
+        entity[SLOT].slot = SLOT;
+        entity[SLOT].subType = PLAYER;
+        entityTable[SLOT] = 1;
+        entitySelf = &entity[SLOT];
+    }
+    Connection.store(CONNECTED_NET);
+    currentMenu.store(INGAME_MENU);
+    beginEventPoll();
+    callback_mouse(nullptr, BUTTON_LEFT, KEY_PRESS, 0);
+    beginEventPoll();
+    callback_mouse(nullptr, BUTTON_LEFT, KEY_RELEASE, 0);
+    std::vector<Received> got = server.drain(100);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].i32(0), NO_USAGE);
+
+    incoming_t echo{};
+    echo.kind = IN_MESSAGE;
+    echo.message.type = SM_ENTITY;
+    echo.message.entity.slot = SLOT;
+    echo.message.entity.subType = PLAYER;
+    echo.message.entity.health = 5;
+    echo.message.entity.player.currentUsage = PRIMARY_USAGE;
+    ASSERT_TRUE(applyIncoming(echo));
+    {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        EXPECT_EQ(entitySelf->sub.Player.currentUsage, PRIMARY_USAGE) << "the echo is what is drawn";
+    }
+    for (int tick = 0; tick < 3; ++tick) usageTick();
+    EXPECT_TRUE(server.drain(100).empty()) << "the usage thread repeats a usage the player let go";
+
+    // A press after the echo is repeated as usual, and its release ends the repeat.
+    beginEventPoll();
+    callback_mouse(nullptr, BUTTON_RIGHT, KEY_PRESS, 0);
+    usageTick();
+    got = server.drain(100);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].i32(0), SECONDARY_USAGE);
+    beginEventPoll();
+    callback_mouse(nullptr, BUTTON_RIGHT, KEY_RELEASE, 0);
+    usageTick();
+    got = server.drain(100);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].i32(0), NO_USAGE);
+
+    Connection.store(OFFLINE_NET);
+    currentMenu.store(START_MENU);
+    std::lock_guard<std::mutex> lock(worldMutex);
+    entityTable[SLOT] = 0;
+    entitySelf = &entityDF;
 }
 
 //-----------------------------------------------------------------------------
@@ -230,6 +295,31 @@ TEST_F(StreamTest, SubmittedLinesGoOutOnlyWhileConnected) {
     }
     EXPECT_EQ(streamLineCount(), 2u);
     Connection.store(OFFLINE_NET);
+}
+
+// The open-stream key opens the panel; its own character arrives in the same poll, before the
+// panel's first frame focuses the line, so it is not typed. What follows is.
+TEST_F(StreamTest, OpeningThePanelFocusesItsLine) {
+    settingsDefaults(settings);
+    clearFocus();
+    currentMenu.store(START_MENU);
+    std::strcpy(streamInput, "half");
+    beginEventPoll();
+    callback_keyboard(nullptr, 'C', 0, KEY_PRESS, 0);
+    callback_typing(nullptr, 'c');
+    ASSERT_EQ(currentMenu.load(), STREAM_MENU);
+    focusStreamInput();  // the panel's first frame
+    EXPECT_EQ(currentPM, streamInput);
+    EXPECT_EQ(cursorPM, 4u) << "after the half-typed line";
+    for (char c : std::string(" done")) callback_typing(nullptr, static_cast<unsigned char>(c));
+    EXPECT_STREQ(streamInput, "half done");
+
+    // A caret the player moved stays where it is in later frames.
+    cursorPM = 1;
+    focusStreamInput();
+    EXPECT_EQ(cursorPM, 1u);
+    clearFocus();
+    currentMenu.store(START_MENU);
 }
 
 TEST_F(StreamTest, AppendsFromAnotherThreadWhileThePanelDrawsAndFlushes) {

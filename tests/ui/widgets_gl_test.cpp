@@ -147,7 +147,7 @@ TEST_F(WidgetTest, StartScreenButtonsLeadToTheirScreens) {
         double y;
         std::int32_t menu;
     };
-    const Case cases[] = {{0.2, SERVER_MENU}, {0.05, SETTINGS_MENU}, {-0.1, ABOUT_ZVEN}};
+    const Case cases[] = {{0.2, SERVER_MENU}, {0.05, SETTINGS_MENU}, {-0.1, ABOUT_ZVEN}, {-0.25, HELP_MENU}};
     for (const Case& c : cases) {
         currentMenu.store(START_MENU);
         float startAN = 0.0f;
@@ -155,6 +155,36 @@ TEST_F(WidgetTest, StartScreenButtonsLeadToTheirScreens) {
         drawStartMenu(startAN);
         EXPECT_EQ(currentMenu.load(), c.menu);
     }
+}
+
+// The help page opens from the start screen and from the settings (the game's Escape menu), and
+// Escape goes back to where it was opened.
+TEST_F(WidgetTest, HowToPlayFromTheStartScreenAndTheSettings) {
+    struct Case {
+        std::int32_t from;
+        double y;  // the "How to Play" button
+    };
+    const Case cases[] = {{START_MENU, -0.25}, {SETTINGS_MENU, -0.55}};
+    for (const Case& c : cases) {
+        for (bool connected : {false, true}) {
+            if (c.from == START_MENU && connected) continue;
+            Connection.store(connected ? CONNECTED_NET : OFFLINE_NET);
+            currentMenu.store(c.from);
+            float startAN = 1.0f;
+            click(0.0, c.y);
+            if (c.from == START_MENU) drawStartMenu(startAN);
+            else drawSettingsMenu(startAN);
+            ASSERT_EQ(currentMenu.load(), HELP_MENU) << c.from;
+            pointAt(0.9, 0.9);
+            drawHelpMenu();
+            EXPECT_EQ(currentMenu.load(), HELP_MENU) << "stays until Escape";
+            Keyboard = KEY_ESCAPE;
+            drawHelpMenu();
+            EXPECT_EQ(currentMenu.load(), c.from);
+            EXPECT_EQ(Keyboard, 0);
+        }
+    }
+    Connection.store(OFFLINE_NET);
 }
 
 TEST_F(WidgetTest, SettingsNamePromptOrLeaveServer) {

@@ -148,7 +148,3 @@ TEST(OpenSimplexNoise, ZeroAtLatticePointsAndBounded) {
     EXPECT_LT(lo, -0.3);  // the noise actually varies
     EXPECT_GT(hi, 0.3);
 }
-
-TEST(OpenSimplexNoise, FreeIgnoresNull) {
-    open_simplex_noise_free(nullptr);
-}

@@ -1,26 +1,20 @@
 // zven-settings-init PATH SERVER: writes a first settings file for the client — the client's own
 // defaults with SERVER in the first server slot — unless PATH already exists. Used by
 // scripts/run.sh so a newcomer finds "localhost" ready on the server menu; an existing settings
-// file is never touched.
-#include <sys/stat.h>
-
+// file is never touched. The launcher does the same for its folder with the same function.
 #include <cstdio>
-#include <cstring>
+#include <string>
 
-#include "ui/settings.h"
+#include "launcher/data_folder.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || argv[2][0] == '\0') {
         std::fprintf(stderr, "usage: zven-settings-init PATH SERVER\n");
         return 2;
     }
-    struct stat existing {};
-    if (lstat(argv[1], &existing) == 0) return 0;  // the player's own settings stay as they are
-    zven::settings_t record;
-    zven::settingsDefaults(record);
-    std::strncpy(record.server[0], argv[2], sizeof record.server[0] - 1);
-    if (!zven::saveSettings(record, argv[1])) {
-        std::fprintf(stderr, "zven-settings-init: cannot write %s\n", argv[1]);
+    std::string error;
+    if (!zven::launcher::writeFirstSettings(argv[1], argv[2], error)) {
+        std::fprintf(stderr, "zven-settings-init: %s\n", error.c_str());
         return 1;
     }
     return 0;
