@@ -7,9 +7,13 @@
 //                        drained outside the timed region, so the figure does not wait for it.
 //                        With Mesa's software renderer the draw calls themselves run the vertex
 //                        stage and binning on this thread, so the figure includes that work.
-//   BM_WorldPassesNoDraw the same with glDrawElements replaced by a counter: the passes' own CPU
-//                        time (flag checks, copies under the lock, matrices, uniform and state
-//                        calls) without any drawing.
+//                        The player stands, so from the third frame the field pass copies its
+//                        still view instead of drawing the block layers.
+//   BM_WorldPassesWalking the same with the player moving a little every frame: the field pass
+//                        draws its layers each time.
+//   BM_WorldPassesNoDraw the same (standing) with glDrawElements replaced by a counter: the passes'
+//                        own CPU time (flag checks, copies under the lock, matrices, uniform and
+//                        state calls, the sprites' instance upload) without any drawing.
 #include <benchmark/benchmark.h>
 #include <glad/gl.h>
 // glad first: it provides the GL declarations GLFW would otherwise include.
@@ -143,7 +147,7 @@ void BM_WorldPasses(benchmark::State& state) {
     renderFieldPass();  // serves the whole-mesh flags once: the timed frames have none pending
     glFinish();
 
-    const bool draw = state.range(1) != 0;
+    const bool draw = state.range(1) != 0, walking = state.range(2) != 0;
     const PFNGLDRAWELEMENTSPROC realDraw = glad_glDrawElements;
     const PFNGLDRAWELEMENTSINSTANCEDPROC realInstanced = glad_glDrawElementsInstanced;
     if (!draw) {
@@ -151,8 +155,11 @@ void BM_WorldPasses(benchmark::State& state) {
         glad_glDrawElementsInstanced = countInstancedDraw;  // the entities' sprites
     }
     drawn = 0;
+    long frame = 0;
     for (auto _ : state) {
         zTime += zFactor;
+        // Back and forth over a sixteenth of a tile: another place every frame, the same meshes.
+        if (walking) entitySelf->posX += (frame++ % 16 < 8) ? 1.0f / 128.0f : -1.0f / 128.0f;
         renderFieldPass();
         renderParticlePass();
         renderEntities();
@@ -164,8 +171,9 @@ void BM_WorldPasses(benchmark::State& state) {
     glad_glDrawElementsInstanced = realInstanced;
     if (!draw) state.counters["draws_per_frame"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesWalking")->Args({500, 1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zven
