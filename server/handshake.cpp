@@ -100,6 +100,12 @@ void Handshake::request(const peer_t& peer, const std::uint8_t* bytes, const std
     if (options_.verbose) log("challenge sent to %s for \"%s\"", where.c_str(), shown.c_str());
 }
 
+bool Handshake::carriesChallengeIv(const std::string& addrKey, const std::uint8_t* bytes, std::size_t length) const {
+    const auto found = pending_.find(addrKey);
+    return found != pending_.end() && length == GENERIC_PACKET_SZ &&
+           CRYPTO_memcmp(bytes, found->second.packet, IV_SZ) == 0;
+}
+
 std::optional<proven_login> Handshake::response(const peer_t& peer, const std::uint8_t* bytes,
                                                 const std::string& addrKey) {
     const auto now = steady::now();

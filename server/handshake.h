@@ -57,6 +57,10 @@ public:
 
     // A 128-byte datagram that is no message of a session, from `peer` (table key `addrKey`).
     bool pendingFor(const std::string& addrKey) const { return pending_.count(addrKey) != 0; }
+    // Whether the datagram starts with the IV of the address's pending challenge, as a response
+    // does. A session datagram carries a fresh random IV of its own, so this tells a restarted
+    // client's response from its old session's traffic before either is read.
+    bool carriesChallengeIv(const std::string& addrKey, const std::uint8_t* bytes, std::size_t length) const;
     // A challenge request: a registered name gets a challenge (exactly as large as the request).
     void request(const peer_t& peer, const std::uint8_t* bytes, const std::string& addrKey);
     // A response to the address's pending challenge: the login it proves, or nothing (refused).

@@ -243,6 +243,14 @@ void Server::handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, 
     const auto now = steady::now();
     if (session_t* found = sessions_.byAddress(key)) {
         session_t& s = *found;
+        // The player's client may have restarted on the same address and answers its challenge.
+        // Its response is told by the challenge's IV before the session's key is tried on it:
+        // read with that key, one response in about 64 would pass as a message of the old session
+        // and the new login would never be answered.
+        if (handshake_.carriesChallengeIv(key, bytes, length)) {
+            handleResponse(peer, bytes, key);
+            return;
+        }
         if (!s.books.messages.take(now)) {
             ++counters_.rateDrops;
             return;
@@ -258,11 +266,6 @@ void Server::handleDatagram(std::size_t socketIndex, const std::uint8_t* bytes, 
             }
             s.books.lastHeard = now;
             handleMessage(s, request);
-            return;
-        }
-        // The player's client may have restarted on the same address and logs in again.
-        if (handshake_.pendingFor(key) && length == GENERIC_PACKET_SZ) {
-            handleResponse(peer, bytes, key);
             return;
         }
         if (looksLikeRequest(bytes, length)) {

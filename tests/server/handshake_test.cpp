@@ -187,23 +187,30 @@ TEST(Handshake, LoggingInAgainFromTheSameAddressGetsTheReplyFirst) {
     Harness h("127.0.20.68");
     registerKey(h.identities(), "alice.zid", keyOf(1));
     h.make();
-    BotClient bot("127.0.20.69");
-    h.aim(bot);
-    ASSERT_EQ(h.login(bot, "alice", keyOf(1)), zven::bot::LOGIN_OK);
-    bot.drain(100);
     // A restarted client on the same address: the first thing after its response must be type 6,
-    // not a goodbye meant for the session it replaces.
-    ASSERT_TRUE(bot.sendRequest("alice"));
-    h.pump();
-    auto challenge = bot.receiveRaw(LOGIN_WAIT_MS);
-    ASSERT_TRUE(challenge.has_value());
-    ASSERT_TRUE(bot.sendResponse(*challenge, keyOf(1).data()));
-    h.pump();
-    auto reply = bot.receiveRaw(LOGIN_WAIT_MS);
-    ASSERT_TRUE(reply.has_value());
-    zven::truncated_entity_pk self{};
-    EXPECT_TRUE(zven::readHandshakeReply(reply->data(), reply->size(), keyOf(1).data(), self));
-    EXPECT_EQ(h.server().sessionCount(), 1u);
+    // not a goodbye meant for the session it replaces. Read with the old session's key, about one
+    // response in 64 would pass for a message of that session, so the restart is tried from many
+    // addresses (each has its own small budget of challenges), 127.0.23.1-128.
+    for (int attempt = 0; attempt < 128; ++attempt) {
+        SCOPED_TRACE("restart " + std::to_string(attempt));
+        BotClient bot("127.0.23." + std::to_string(attempt + 1));
+        h.aim(bot);
+        ASSERT_EQ(h.login(bot, "alice", keyOf(1)), zven::bot::LOGIN_OK);
+        // The server sent the login's datagrams from this thread, and loopback queues a datagram
+        // before sendto returns: a short quiet means they are all read.
+        bot.drain(10);
+        ASSERT_TRUE(bot.sendRequest("alice"));
+        h.pump();
+        auto challenge = bot.receiveRaw(LOGIN_WAIT_MS);
+        ASSERT_TRUE(challenge.has_value());
+        ASSERT_TRUE(bot.sendResponse(*challenge, keyOf(1).data()));
+        h.pump();
+        auto reply = bot.receiveRaw(LOGIN_WAIT_MS);
+        ASSERT_TRUE(reply.has_value());
+        zven::truncated_entity_pk self{};
+        ASSERT_TRUE(zven::readHandshakeReply(reply->data(), reply->size(), keyOf(1).data(), self));
+        EXPECT_EQ(h.server().sessionCount(), 1u);
+    }
 }
 
 }  // namespace

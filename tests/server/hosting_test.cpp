@@ -128,7 +128,7 @@ TEST(HostingCommands, TheTableFromAdminsAndPlayers) {
         {"carl", "/time -3", {"/time: HOUR is a whole number from 0 to 23"}, {}},
         {"ann", "/time", {"/time: usage: /time HOUR"}, {}},
         {"ann", "/who now", {"/who: usage: /who"}, {}},
-        {"ann", "/time 6", {"/time: it is hour 6 now"}, {}, 6},
+        {"ann", "/time 20", {"/time: it is hour 20 now"}, {}, 20},
         {"carl", "/save", {"/save: saved"}, {}},
         {"ben", "hello all", {"ben: hello all"}, {"ben: hello all"}},
     };
@@ -145,7 +145,7 @@ TEST(HostingCommands, TheTableFromAdminsAndPlayers) {
             EXPECT_FALSE(heard[i].closed);
         }
     }
-    EXPECT_EQ(hosted.h.server().hour(), 6);
+    EXPECT_EQ(hosted.h.server().hour(), 20);
     EXPECT_EQ(hosted.h.server().onlinePlayers().size(), 6u) << "nobody was removed by a refused command";
 }
 
