@@ -1,4 +1,4 @@
-// ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES]]: the server side of the in-game figures
+// ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES [ticks]]]: the server side of the in-game figures
 // of scripts/bench_client.py. Prepares WORKDIR for a client (settings with ADDRESS in the first
 // server slot and vsync off, an identity whose key the peer knows), then, bound to ADDRESS port
 // 38652 (a loopback address), plays the handshake with the own entity standing on land field
@@ -7,7 +7,9 @@
 // on it sends UPDATES creature updates a second (default: each creature once a second, so the
 // client hears the server and nothing leaves the view), spread evenly over the second in steps of
 // 10 ms, round the herd, each moving its creature a little on a small circle, until SECONDS have
-// passed.
+// passed. With "ticks" the updates go out as a server sends them: every 20 ms tick a burst of all
+// that are due, and every eighth update takes its creature out of view (message 3) until its next
+// update brings it back (message 4), so creatures keep leaving and entering the view.
 //
 // Standard output: "ingame_peer: ready" once WORKDIR is prepared, "ingame_peer: in game" once the
 // window is served and the creatures are sent. Errors go to standard error with exit status 1.
@@ -92,13 +94,16 @@ std::vector<creature> creatures(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 6) return fail("usage: ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES]]");
+    if (argc < 4 || argc > 7)
+        return fail("usage: ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES [ticks]]]");
     const std::string address = argv[1], dir = argv[2];
     const auto lifetime = std::chrono::seconds(std::atoi(argv[3]));
     const int count = argc > 4 ? std::atoi(argv[4]) : DEFAULT_CREATURES;
     if (count < 1 || count > MAX_CREATURES) return fail("CREATURES must be 1 to " + std::to_string(MAX_CREATURES));
     const int updates = argc > 5 ? std::atoi(argv[5]) : count;
     if (updates < 0) return fail("UPDATES must not be negative");
+    const bool ticks = argc > 6 && std::string(argv[6]) == "ticks";
+    if (argc > 6 && !ticks) return fail("the sixth argument can only be \"ticks\"");
     const auto end = std::chrono::steady_clock::now() + lifetime;
 
     ScriptedPeer peer(address);
@@ -125,13 +130,15 @@ int main(int argc, char** argv) {
     std::printf("ingame_peer: in game\n");
     std::fflush(stdout);
 
-    // Updates due so far: UPDATES per second from the start, sent in 10 ms steps.
+    // Updates due so far: UPDATES per second from the start, sent in 10 ms steps (or 20 ms ticks).
     const auto start = std::chrono::steady_clock::now();
+    const auto step = ticks ? 20ms : 10ms;
     long sent = 0;
     std::size_t next = 0;
     std::uint32_t turn = 0;
+    std::vector<bool> away(herd.size(), false);
     while (std::chrono::steady_clock::now() < end) {
-        const auto until = std::min(end, std::chrono::steady_clock::now() + 10ms);
+        const auto until = std::min(end, std::chrono::steady_clock::now() + step);
         peer.serveFields(answer, [&] { return std::chrono::steady_clock::now() >= until; }, 1s);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long due = static_cast<long>(elapsed * updates);
@@ -141,7 +148,14 @@ int main(int argc, char** argv) {
             const float angle = static_cast<float>((turn + next) % 16) * 0.3926991f;
             c.state.posX = home[next].state.posX + 0.25f * std::cos(angle);
             c.state.posY = home[next].state.posY + 0.25f * std::sin(angle);
-            peer.sendEntity(4, c.state, c.kind);
+            if (ticks && !away[next] && (turn + next) % 8 == 0) {
+                const auto slot = static_cast<std::uint16_t>(c.state.slot);
+                peer.sendGeneric(3, {static_cast<std::uint8_t>(slot & 0xff), static_cast<std::uint8_t>(slot >> 8)});
+                away[next] = true;
+            } else {
+                peer.sendEntity(4, c.state, c.kind);
+                away[next] = false;
+            }
             if (++next == herd.size()) {
                 next = 0;
                 ++turn;

@@ -7,9 +7,14 @@
 //                        drained outside the timed region, so the figure does not wait for it.
 //                        With Mesa's software renderer the draw calls themselves run the vertex
 //                        stage and binning on this thread, so the figure includes that work.
-//   BM_WorldPassesNoDraw the same with glDrawElements replaced by a counter: the passes' own CPU
-//                        time (flag checks, copies under the lock, matrices, uniform and state
-//                        calls) without any drawing.
+//                        The player stands, so from the third frame the field pass copies its
+//                        still view instead of drawing the block layers.
+//   BM_WorldPassesWalking the same with the player moving a little every frame: the field pass
+//                        draws its layers each time.
+//   BM_WorldPassesNoDraw the walking frames with every draw call (and the still view's copy)
+//                        replaced by a counter: the passes' own CPU time (flag checks, copies
+//                        under the lock, matrices, uniform and state calls, the sprites' instance
+//                        upload) without any drawing.
 #include <benchmark/benchmark.h>
 #include <glad/gl.h>
 // glad first: it provides the GL declarations GLFW would otherwise include.
@@ -38,6 +43,8 @@ GLFWwindow* window = nullptr;
 long drawn = 0;
 void GLAD_API_PTR countDraw(GLenum, GLsizei, GLenum, const void*) { ++drawn; }
 void GLAD_API_PTR countInstancedDraw(GLenum, GLsizei, GLenum, const void*, GLsizei) { ++drawn; }
+void GLAD_API_PTR countMultiDraw(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei) { ++drawn; }
+void GLAD_API_PTR countBlit(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) { ++drawn; }
 
 // A hidden window with the client's GPU set-up, the catalogue, a generated and lit 3 x 3 window
 // around field (-1, 6) of seed 12345, all meshes built once. False without a display.
@@ -143,16 +150,23 @@ void BM_WorldPasses(benchmark::State& state) {
     renderFieldPass();  // serves the whole-mesh flags once: the timed frames have none pending
     glFinish();
 
-    const bool draw = state.range(1) != 0;
+    const bool draw = state.range(1) != 0, walking = state.range(2) != 0;
     const PFNGLDRAWELEMENTSPROC realDraw = glad_glDrawElements;
     const PFNGLDRAWELEMENTSINSTANCEDPROC realInstanced = glad_glDrawElementsInstanced;
+    const PFNGLMULTIDRAWELEMENTSPROC realMulti = glad_glMultiDrawElements;
+    const PFNGLBLITFRAMEBUFFERPROC realBlit = glad_glBlitFramebuffer;
     if (!draw) {
         glad_glDrawElements = countDraw;
         glad_glDrawElementsInstanced = countInstancedDraw;  // the entities' sprites
+        glad_glMultiDrawElements = countMultiDraw;          // fields whose rows the view cuts
+        glad_glBlitFramebuffer = countBlit;                 // the field's still view
     }
     drawn = 0;
+    long frame = 0;
     for (auto _ : state) {
         zTime += zFactor;
+        // Back and forth over a sixteenth of a tile: another place every frame, the same meshes.
+        if (walking) entitySelf->posX += (frame++ % 16 < 8) ? 1.0f / 128.0f : -1.0f / 128.0f;
         renderFieldPass();
         renderParticlePass();
         renderEntities();
@@ -162,10 +176,13 @@ void BM_WorldPasses(benchmark::State& state) {
     }
     glad_glDrawElements = realDraw;
     glad_glDrawElementsInstanced = realInstanced;
+    glad_glMultiDrawElements = realMulti;
+    glad_glBlitFramebuffer = realBlit;
     if (!draw) state.counters["draws_per_frame"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesWalking")->Args({500, 1, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zven

@@ -93,6 +93,10 @@ bool prepareFolder(const data_folder& folder, std::string& error) {
 }
 
 bool writeFirstSettings(const std::string& path, const char* server, std::string& error) {
+    return writeFirstSettings(path, [server] { return std::string(server); }, error);
+}
+
+bool writeFirstSettings(const std::string& path, const std::function<std::string()>& server, std::string& error) {
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) return true;
     if (errno != ENOENT) {
@@ -101,7 +105,7 @@ bool writeFirstSettings(const std::string& path, const char* server, std::string
     }
     settings_t record;
     settingsDefaults(record);
-    std::strncpy(record.server[0], server, sizeof record.server[0] - 1);
+    std::strncpy(record.server[0], server().c_str(), sizeof record.server[0] - 1);
     if (!saveSettings(record, path.c_str())) {
         error = "cannot write " + path;
         return false;

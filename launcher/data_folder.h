@@ -6,6 +6,7 @@
 // the local server keeps its world beside them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zven::launcher {
@@ -38,5 +39,7 @@ bool prepareFolder(const data_folder& folder, std::string& error);
 // Writes a first settings file at `path`, the client's defaults with `server` in the first server
 // slot, when none exists yet; an existing file (even an unreadable one) is left as it is.
 bool writeFirstSettings(const std::string& path, const char* server, std::string& error);
+// The same, with the server's name asked of `server` only when a file is to be written.
+bool writeFirstSettings(const std::string& path, const std::function<std::string()>& server, std::string& error);
 
 }  // namespace zven::launcher

@@ -1,6 +1,8 @@
 #include "launcher/local_game.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -170,6 +172,34 @@ void stopServer(pid_t server, const sigset_t& signals, const std::string& log) {
 }
 
 }  // namespace
+
+std::string localServerName() {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* list = nullptr;
+    if (getaddrinfo("localhost", nullptr, &hints, &list) != 0) return "127.0.0.1";
+    // The entry the client connects to: the first IPv6 one, else the last. (The client's own choice
+    // lives with its network thread, which the launcher does not link.)
+    const addrinfo* chosen = nullptr;
+    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        chosen = entry;
+        if (entry->ai_family == AF_INET6) break;
+    }
+    bool listened = false;
+    if (chosen != nullptr) {
+        if (chosen->ai_family == AF_INET) {
+            const auto* address = reinterpret_cast<const sockaddr_in*>(chosen->ai_addr);
+            listened = address->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+        } else if (chosen->ai_family == AF_INET6) {
+            const auto* address = reinterpret_cast<const sockaddr_in6*>(chosen->ai_addr);
+            listened = IN6_IS_ADDR_LOOPBACK(&address->sin6_addr) && hasIpv6Loopback();
+        }
+    }
+    freeaddrinfo(list);
+    return listened ? "localhost" : "127.0.0.1";
+}
 
 int playLocalGame(const data_folder& folder, const game_programs& programs) {
     const sigset_t signals = launcherSignals();

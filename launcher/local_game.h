@@ -24,6 +24,13 @@ inline constexpr const char* SERVER_START_LINE = "[zven-server] start:";
 // than this, so a folder played from for years keeps at most two logs of this size.
 inline constexpr long long SERVER_LOG_LIMIT_BYTES = 1 << 20;
 
+// The name a first settings file puts in the first server slot: "localhost" when the system
+// resolves it, as the client does, to an address the local server listens on (127.0.0.1, or ::1
+// where the loopback has it), else "127.0.0.1". A machine without a hosts entry for localhost (a
+// minimal container or chroot) or with ::1 named but switched off would otherwise greet a newcomer
+// with a slot that cannot connect.
+std::string localServerName();
+
 // Runs the game and returns the launcher's exit status: the client's (128 + signal when it was
 // killed), or 1 when the server did not start. SIGINT, SIGTERM and SIGHUP to the launcher are
 // passed on to the client as SIGTERM, which ends it as closing its window does.

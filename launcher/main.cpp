@@ -34,8 +34,9 @@ void printHelp(const data_folder& folder) {
         "\n"
         "Plays zVen on this machine: starts a local zven-server on the loopback addresses only\n"
         "(127.0.0.1 and ::1; no port opens to the network), then the game. On a first run the\n"
-        "first server slot says \"localhost\": click Play, then that slot's button. Closing the game\n"
-        "stops the local server, which saves the world. One game runs at a time per folder.\n"
+        "first server slot says \"localhost\" (127.0.0.1 where localhost does not lead there): click\n"
+        "Play, then that slot's button. Closing the game stops the local server, which saves the\n"
+        "world. One game runs at a time per folder.\n"
         "\n"
         "Your files are in %s\n"
         "($XDG_DATA_HOME/zven, or ~/.local/share/zven when XDG_DATA_HOME is not set):\n"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The local server's address in the first slot, so a newcomer needs no typing.
-    if (!writeFirstSettings(folder.settings, "localhost", error)) {
+    if (!writeFirstSettings(folder.settings, localServerName, error)) {
         std::fprintf(stderr, "zven: %s\n", error.c_str());
         return 1;
     }

@@ -12,8 +12,9 @@ with 200 creatures in view, vsync off, in its 715 x 715 window; the frame rate i
 the two-second figures the client prints with ZVEN_FRAME_REPORT set, taken from 5 s to 35 s after
 the creatures arrived, and the resident memory is read 60 s after they arrived. The same again for
 every further scenario of CREATURES:UPDATES (creatures in view, creature updates a second) given
-as the sixth argument, comma-separated; their figures go under "scenarios", with the CPU time per
-frame of every thread (grouped by thread name).
+as the sixth argument, comma-separated (CREATURES:UPDATES:ticks sends the updates as a server
+does: a burst every 20 ms tick, creatures leaving and entering the view); their figures go under
+"scenarios", with the CPU time per frame of every thread (grouped by thread name).
 
 Prints one JSON object on standard output.
 """
@@ -136,14 +137,15 @@ def wait_line(stream, prefix, timeout):
 
 
 def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.0, shot=None,
-            probe=None, creatures=200, updates=None):
+            probe=None, creatures=200, updates=None, mode=None):
     """Frame rate and resident memory standing in a generated world with `creatures` creatures and
     `updates` creature updates a second (default: each once a second); saves a screenshot of the
     view to `shot` when given (ZVEN_BENCH_SHOT). `probe(pid)`, when given, runs once the frame
     rates are taken (a profiler, say)."""
     result = {}
     updates = creatures if updates is None else updates
-    peer_proc = subprocess.Popen([peer, address, work, str(int(rss_at) + 60), str(creatures), str(updates)],
+    peer_args = [peer, address, work, str(int(rss_at) + 60), str(creatures), str(updates)]
+    peer_proc = subprocess.Popen(peer_args + ([mode] if mode else []),
                                  stdout=subprocess.PIPE, stderr=sys.stderr, text=True, bufsize=1)
     proc = None
     try:
@@ -258,11 +260,13 @@ def main():
             scenarios = sys.argv[6].split(",") if len(sys.argv) > 6 and sys.argv[6] else []
             result["scenarios"] = {}
             for scenario in scenarios:
-                creatures, updates = (int(v) for v in scenario.split(":"))
+                fields = scenario.split(":")
+                creatures, updates = int(fields[0]), int(fields[1])
+                mode = fields[2] if len(fields) > 2 else None
                 game_work = tempfile.mkdtemp(prefix="zven-bench-game-")
                 try:
                     result["scenarios"][scenario] = in_game(client, peer, address, game_work,
-                                                            creatures=creatures, updates=updates)
+                                                            creatures=creatures, updates=updates, mode=mode)
                 finally:
                     shutil.rmtree(game_work, ignore_errors=True)
     finally:

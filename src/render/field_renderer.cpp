@@ -253,8 +253,11 @@ void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, i
     }
 }
 
-void renderField(int lclX, int lclY, int layerIQ, const tile_rect_t& draw) {
-    glBindVertexArray(fieldVA[lclX][lclY][layerIQ]);
+namespace {
+
+// Serves the flags of one mesh and uploads what changed; true when anything did. Leaves the mesh's
+// buffer bound.
+bool serveField(int lclX, int lclY, int layerIQ) {
     glBindBuffer(GL_ARRAY_BUFFER, fieldVB[lclX][lclY][layerIQ]);
     field_mesh_t& mesh = fieldBF[lclX][lclY][layerIQ];
 
@@ -325,7 +328,14 @@ void renderField(int lclX, int lclY, int layerIQ, const tile_rect_t& draw) {
         releaseMeshPages(mesh.light, LIGHT_BYTES);
         ++fieldStats.wholeLightBuilds;
     }
+    return wholeBlocks || wholeLight || blockCount > 0 || lightCount > 0;
+}
 
+}  // namespace
+
+void renderField(int lclX, int lclY, int layerIQ, const tile_rect_t& draw) {
+    serveField(lclX, lclY, layerIQ);
+    glBindVertexArray(fieldVA[lclX][lclY][layerIQ]);
     drawTiles(draw);
 }
 
@@ -364,6 +374,106 @@ void fieldPassOrder(float px, float py, field_slot_t out[4]) {
     out[3] = {side, vertical};
 }
 
+namespace {
+
+// Everything the field pass's picture depends on besides the meshes: the view's place and matrix,
+// the atlases of this frame, where it is drawn and what the target was cleared to.
+struct field_view_key {
+    float px = 0.0f, py = 0.0f;
+    float motion[9] = {};
+    GLuint floor = 0, wall = 0;
+    GLint viewport[4] = {};
+    GLint target = -1;
+    float clear[4] = {};
+    bool operator==(const field_view_key&) const = default;
+};
+
+// The still view: the field pass's picture kept in a target of our own while nothing it depends on
+// changes, and copied onto the frame instead of drawn again. With Mesa's software renderer the two
+// block layers cost most of a frame (every pixel of the floor, every wall tile, and the vertex
+// stage of some 40 000 vertices on the main thread), and the copy costs about as much as a clear.
+// A view that changes every frame (the player walking) is drawn directly, as if there were no
+// cache: it is filled on the second frame in a row with the same key, and used from the third.
+struct field_view_cache {
+    GLuint framebuffer = 0, colour = 0;
+    GLint width = 0, height = 0;  // covers the viewport rectangle at its place in the target
+    bool filled = false;
+    field_view_key last{};
+    bool lastSet = false;
+};
+field_view_cache viewCache;
+
+field_view_key currentKey(float px, float py, GLuint floor, GLuint wall) {
+    field_view_key k;
+    k.px = px;
+    k.py = py;
+    std::memcpy(k.motion, motion, sizeof k.motion);
+    k.floor = floor;
+    k.wall = wall;
+    glGetIntegerv(GL_VIEWPORT, k.viewport);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &k.target);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, k.clear);
+    return k;
+}
+
+// Makes (or resizes) the cache's target so that it holds the viewport's rectangle at the same
+// window coordinates as the frame's target: the same pixels then rasterise exactly alike.
+bool prepareViewTarget(const field_view_key& k) {
+    const GLint width = k.viewport[0] + k.viewport[2], height = k.viewport[1] + k.viewport[3];
+    if (k.viewport[2] <= 0 || k.viewport[3] <= 0) return false;
+    field_view_cache& c = viewCache;
+    if (c.framebuffer == 0) {
+        glGenFramebuffers(1, &c.framebuffer);
+        glGenRenderbuffers(1, &c.colour);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.framebuffer);
+    if (c.width != width || c.height != height) {
+        glBindRenderbuffer(GL_RENDERBUFFER, c.colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.colour);
+        c.width = width;
+        c.height = height;
+    }
+    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        c.width = c.height = 0;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(k.target));
+        return false;
+    }
+    return true;
+}
+
+// Whether the frame's target can take a copy: a multisampled one cannot.
+bool copyableTarget() {
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    return samples == 0;
+}
+
+void drawLayers(const field_slot_t order[4], const tile_rect_t visible[4], GLuint floor, GLuint wall) {
+    // The floors are the first layer and their texels opaque or dropped: blending them would only
+    // make the renderer read the target back for nothing.
+    glBindTexture(GL_TEXTURE_2D, floor);
+    const bool opaque = opaqueFloorAtlas(floor);
+    if (opaque) glDisable(GL_BLEND);
+    for (int i = 0; i < 4; ++i) {
+        glBindVertexArray(fieldVA[order[i].lclX][order[i].lclY][0]);
+        drawTiles(visible[i]);
+    }
+    if (opaque) glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, wall);
+    for (int i = 0; i < 4; ++i) {
+        glBindVertexArray(fieldVA[order[i].lclX][order[i].lclY][1]);
+        drawTiles(visible[i]);
+    }
+}
+
+}  // namespace
+
+void dropFieldView() {
+    viewCache.filled = false;
+    viewCache.lastSet = false;
+}
+
 void renderFieldPass() {
     prepareFieldResources();  // the first game frame makes the meshes
     float px, py;
@@ -382,18 +492,46 @@ void renderFieldPass() {
     blockUpdate += zFactor;
     field_slot_t order[4];
     fieldPassOrder(px, py, order);
-    glBindTexture(GL_TEXTURE_2D, floorTex[frame]);
     tile_rect_t visible[4];
     for (int i = 0; i < 4; ++i) visible[i] = visibleTiles(order[i].lclX, order[i].lclY, px, py);
-    // The floors are the first layer and their texels opaque or dropped: blending them would only
-    // make the renderer read the target back for nothing.
-    const bool opaque = opaqueFloorAtlas(floorTex[frame]);
-    if (opaque) glDisable(GL_BLEND);
-    for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 0, visible[i]);
-    if (opaque) glEnable(GL_BLEND);
-    glBindTexture(GL_TEXTURE_2D, wallTex[frame]);
-    for (int i = 0; i < 4; ++i) renderField(order[i].lclX, order[i].lclY, 1, visible[i]);
+    // Every mesh that is drawn gets its changes first; any change means a new picture.
+    bool changed = false;
+    for (int layer = 0; layer < 2; ++layer)
+        for (int i = 0; i < 4; ++i) changed = serveField(order[i].lclX, order[i].lclY, layer) || changed;
     if (blockUpdate > BLOCK_UPDATE_INTERVAL) blockUpdate = 0.0f;
+
+    const GLuint floor = floorTex[frame], wall = wallTex[frame];
+    const field_view_key key = currentKey(px, py, floor, wall);
+    field_view_cache& c = viewCache;
+    const bool still = !changed && c.lastSet && key == c.last;
+    c.last = key;
+    c.lastSet = true;
+    if (!still) {
+        c.filled = false;
+        drawLayers(order, visible, floor, wall);
+        return;
+    }
+    const GLuint target = static_cast<GLuint>(key.target);
+    if (!c.filled) {
+        if (!copyableTarget() || !prepareViewTarget(key)) {
+            drawLayers(order, visible, floor, wall);
+            return;
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawLayers(order, visible, floor, wall);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        c.filled = true;
+        ++fieldStats.viewFills;
+    } else {
+        ++fieldStats.viewCopies;
+    }
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, c.framebuffer);
+    const GLint* v = key.viewport;
+    glBlitFramebuffer(v[0], v[1], v[0] + v[2], v[1] + v[3], v[0], v[1], v[0] + v[2], v[1] + v[3],
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
 }
 
 }  // namespace zven

@@ -107,10 +107,21 @@ struct field_slot_t {
 void fieldPassOrder(float px, float py, field_slot_t out[4]);
 
 // The field pass of the in-game frame: Field program and matrix, the atlas frame of this frame,
-// blockUpdate, the floor layer and then the wall layer of the four fields (each only its
-// visibleTiles), the throttle reset.
+// blockUpdate, the flags of the eight drawn meshes served, the throttle reset, then the floor layer
+// and the wall layer of the four fields (each only its visibleTiles).
+//
+// A still view is drawn once and then copied: when nothing the picture depends on has changed
+// since the last pass (no mesh change, the same player position, matrix, atlas frame, viewport,
+// target and clear colour), the pass draws the layers into a target of its own and copies that
+// onto the frame from then on, until something changes. The picture is the same pixel for pixel:
+// the copy holds the viewport's rectangle at the same window coordinates. The pass expects to be
+// the first drawing on a target cleared with the current clear colour, as the frame loop does.
 // Reads the own entity's position under worldMutex; call it without the lock.
 void renderFieldPass();
+
+// Forgets the still view, so the next pass draws afresh. For a caller that changes what the pass
+// draws behind its back (the contents of an atlas texture, say).
+void dropFieldView();
 
 // What renderField has rebuilt since start: a probe for tests and the debug overlay.
 struct field_stats_t {
@@ -119,6 +130,8 @@ struct field_stats_t {
     long refreshPasses;      // passes over the single-block and single-tile flags
     long singleBlocks;       // single quads rebuilt
     long singleLights;       // single tile lights rebuilt
+    long viewFills;          // still views drawn into the pass's own target
+    long viewCopies;         // frames whose field picture was copied from it
 };
 extern field_stats_t fieldStats;
 

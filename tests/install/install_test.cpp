@@ -282,14 +282,18 @@ TEST_F(Installed, LauncherPlaysOnALocalWorldAndStopsTheServerWithTheGame) {
     const std::string window = findWindow(clients[0], "zVen-111.S", 30s);
     ASSERT_FALSE(window.empty()) << "no game window";
 
-    // The start screen, with the orange letters of the logo.
-    settle(window);
-    const Image start = screenshot(window, fs::current_path() / "install_start_screen.png");
+    // The start screen, with the orange letters of the logo in their place (they slide in from the
+    // top while the screen fades in, so a fast machine's first frames show them higher up).
+    auto logoPixels = [](const Image& shot) {
+        return countPixels(shot, -0.5, 0.3, 0.5, 0.7, [](const std::uint8_t* p) {
+            return p[0] > 230 && p[0] - p[2] > 120 && p[1] > 100 && p[1] < 210;
+        });
+    };
+    const Image start = screenshotWhen(
+        window, fs::current_path() / "install_start_screen.png",
+        [&](const Image& shot) { return logoPixels(shot) > 2000; }, 60s);
     ASSERT_FALSE(start.empty());
-    const int logo = countPixels(start, -0.5, 0.3, 0.5, 0.7, [](const std::uint8_t* p) {
-        return p[0] > 230 && p[0] - p[2] > 120 && p[1] > 100 && p[1] < 210;
-    });
-    EXPECT_GT(logo, 2000) << "no logo on the start screen (install_start_screen.png)";
+    EXPECT_GT(logoPixels(start), 2000) << "no logo on the start screen (install_start_screen.png)";
 
     // Loopback only: every socket of the server is on 127.0.0.1 or ::1, port 38652.
     const std::vector<std::string> addresses = udpAddressesOf(servers[0]);

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +159,60 @@ TEST_F(Launcher, PlaysAGameAndStopsTheServerAfterTheClient) {
     ASSERT_EQ(settings.size(), 664u);
     EXPECT_EQ(settings.substr(16, 10), std::string("localhost\0", 10));
     EXPECT_EQ(settings.substr(656, 7), "WASD PC");
+}
+
+// The first slot names the local server by a name that reaches it on this system: "localhost"
+// only when the client, resolving it, would pick an address the server listens on. Each row runs
+// the launcher with a hosts file of its own (files only, no DNS) in mount and network namespaces
+// of its own, so this needs root.
+TEST_F(Launcher, FirstSlotNamesTheLocalServerByANameThatReachesIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a hosts file of its own";
+    {
+        ChildProcess probe({"/usr/bin/env", "unshare", "-m", "-n", "--", "true"}, dir_.path().string());
+        if (probe.waitExit(20s) != 0) GTEST_SKIP() << "no mount and network namespaces here: " << probe.output();
+    }
+    const bool canRaiseLoopback = system("command -v ip > /dev/null 2>&1") == 0;
+    const fs::path nsswitch = dir_.path() / "nsswitch.conf";
+    std::ofstream(nsswitch) << "hosts: files\n";
+    struct row {
+        const char* hosts;
+        bool loopbackUp;  // with it up the loopback carries 127.0.0.1 and ::1, and the server binds both
+        const char* slot;
+    };
+    const row rows[] = {
+        {"", false, "127.0.0.1"},                                     // no entry at all
+        {"127.0.0.1 localhost\n", false, "localhost"},
+        {"127.0.0.2 localhost\n", false, "127.0.0.1"},                // the server binds 127.0.0.1 only
+        {"192.0.2.7 localhost\n", false, "127.0.0.1"},                // not this machine
+        {"::1 localhost\n127.0.0.1 localhost\n", false, "127.0.0.1"},  // the client would pick ::1, not bound
+        {"::1 localhost\n127.0.0.1 localhost\n", true, "localhost"},
+    };
+    int index = 0;
+    for (const row& r : rows) {
+        std::string trace = std::string("hosts: ") + r.hosts + (r.loopbackUp ? "loopback up" : "loopback down");
+        std::replace(trace.begin(), trace.end(), '\n', ';');
+        SCOPED_TRACE(trace);
+        if (r.loopbackUp && !canRaiseLoopback) {
+            std::cout << "no ip command to raise the loopback: row skipped\n";
+            continue;
+        }
+        fs::remove_all(data_);
+        fs::remove(fake_ / "client.cwd");
+        fs::remove(fake_ / "client.quit");
+        const fs::path hosts = dir_.path() / ("hosts" + std::to_string(index++));
+        std::ofstream(hosts) << r.hosts;
+        const std::string shell =
+            "exec unshare -m -n -- /bin/sh -c 'mount --bind \"$1\" /etc/hosts && mount --bind \"$2\" /etc/nsswitch.conf"
+            " && { [ \"$3\" != up ] || ip link set lo up; } && exec \"$0\"' \"$0\" '" +
+            hosts.string() + "' '" + nsswitch.string() + "' " + (r.loopbackUp ? "up" : "down");
+        auto launcher = start({}, {}, shell);
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(fake_ / "client.cwd"); })) << launcher->output();
+        const std::string settings = readText(folder() / "player" / "settings.dat");
+        quitClient();
+        EXPECT_EQ(launcher->waitExit(20s), 0) << launcher->output();
+        ASSERT_EQ(settings.size(), 664u);
+        EXPECT_EQ(settings.substr(16, std::strlen(r.slot) + 1), std::string(r.slot, std::strlen(r.slot) + 1));
+    }
 }
 
 TEST_F(Launcher, ServerThatCannotStartEndsTheLaunchWithItsReason) {

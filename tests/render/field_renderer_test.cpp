@@ -8,9 +8,11 @@
 
 #include <cglm/cglm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -522,6 +524,122 @@ TEST_F(FieldRenderer, AtlasFrameFollowsTheFrameStartTime) {
         EXPECT_EQ(pixelAtTile(0.5f, 0.5f), frames[expected[i]]) << starts[i] << " us";
     }
     glDeleteTextures(4, textures);
+}
+
+// The still view: frame after frame at the same place the pass draws once, fills its own target on
+// the second frame and copies it from the third; anything that changes the picture (the player's
+// place, a block, a light, the atlas frame, the viewport, the clear colour) makes it draw afresh.
+// Every frame's picture must equal the layers drawn directly from the same meshes.
+TEST_F(FieldRenderer, StillViewIsCopiedAndEqualsTheLayersDrawnDirectly) {
+    // A floor of three blocks in a pattern, tall walls here and there: every pixel shows something
+    // that depends on where the player stands.
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            for (int bx = 0; bx < FIELD_SIZE; ++bx)
+                for (int by = 0; by < FIELD_SIZE; ++by) {
+                    const zint_t floors[3] = {PLAIN, OTHER, QUARTERS};
+                    local[x][y].block[bx][by][0] = floors[(bx + 2 * by) % 3];
+                    if ((bx * 7 + by * 3) % 23 == 0) local[x][y].block[bx][by][1] = TALL;
+                }
+    defineBlock(1, TALL, 4, 0, 2, 3);
+    const GLuint second = test::flatTexture(WHITE);  // the floor atlas of frames 1..3
+    for (int f = 0; f < 4; ++f) wallTex[f] = atlas;
+    for (int f = 1; f < 4; ++f) floorTex[f] = second;
+    raiseWhole();
+
+    GLint viewport[4] = {0, 0, SIDE, SIDE};
+    Rgba clear = CLEAR;
+    auto target = [&] {
+        test::useTarget(SIDE, clear);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    };
+    // The two layers drawn straight from the meshes (their flags already served), as the pass draws
+    // them without its copy.
+    auto direct = [&] {
+        target();
+        const float px = entityDF.posX, py = entityDF.posY;
+        const int atlasFrame = std::clamp(static_cast<int>(zFrameStart.tv_usec / 250000), 0, 3);
+        glUseProgram(fieldPS);
+        vec2 shift = {2.0f - px / 32.0f, 2.0f - py / 32.0f};
+        glm_mat3_copy(matrix, motion);
+        glm_translate2d(motion, shift);
+        glUniformMatrix3fv(matrixFLD, 1, GL_FALSE, motion[0]);
+        field_slot_t order[4];
+        fieldPassOrder(px, py, order);
+        glBindTexture(GL_TEXTURE_2D, floorTex[atlasFrame]);
+        for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 0, visibleTiles(f.lclX, f.lclY, px, py));
+        glBindTexture(GL_TEXTURE_2D, wallTex[atlasFrame]);
+        for (const field_slot_t& f : order) renderField(f.lclX, f.lclY, 1, visibleTiles(f.lclX, f.lclY, px, py));
+        return test::readTarget();
+    };
+    auto setBlock = [](int bx, int by, zint_t id) {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        local[1][1].block[bx][by][0] = id;
+        blockTK[1][1][bx][by][0].store(true);
+    };
+    // The tile and its eight neighbours darkened, only the tile flagged: its four corners darken.
+    auto setLight = [](int bx, int by, float level) {
+        std::lock_guard<std::mutex> lock(worldMutex);
+        for (int x = bx - 1; x <= bx + 1; ++x)
+            for (int y = by - 1; y <= by + 1; ++y) lightMap[128 + x][128 + y] = {level, level, level, false};
+        lightTK[128 + bx][128 + by][0].store(true);
+    };
+
+    enum Expect { DRAWN, FILLED, COPIED };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        float seconds;  // frame time: above 0.04 s single changes are served
+        Expect expect;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, 0.0f, DRAWN},
+        {"the second frame at the same place", [] {}, 0.0f, FILLED},
+        {"the third", [] {}, 0.0f, COPIED},
+        {"the fourth", [] {}, 0.0f, COPIED},
+        {"the player moves a quarter tile", [] { entityDF.posX += 0.25f; }, 0.0f, DRAWN},
+        {"and stands", [] {}, 0.0f, FILLED},
+        {"and stands on", [] {}, 0.0f, COPIED},
+        {"a block changes in view", [&] { setBlock(64, 64, QUARTERS); setBlock(65, 64, QUARTERS); }, 0.05f, DRAWN},
+        {"nothing more", [] {}, 0.0f, FILLED},
+        {"a block changes, not yet served", [&] { setBlock(61, 60, PLAIN); }, 0.0f, COPIED},
+        {"the change is served", [] {}, 0.05f, DRAWN},
+        {"a tile's light changes", [&] { setLight(62, 66, 0.25f); }, 0.05f, DRAWN},
+        {"nothing more", [] {}, 0.0f, FILLED},
+        {"the atlas frame turns", [] { zFrameStart.tv_usec = 300000; }, 0.0f, DRAWN},
+        {"and stays", [] {}, 0.0f, FILLED},
+        {"the viewport moves and shrinks",
+         [&] { viewport[0] = 37; viewport[1] = 21; viewport[2] = viewport[3] = 601; }, 0.0f, DRAWN},
+        {"and stays", [] {}, 0.0f, FILLED},
+        {"and stays on", [] {}, 0.0f, COPIED},
+        {"the clear colour changes", [&] { clear = Rgba{10, 20, 30, 255}; }, 0.0f, DRAWN},
+        {"and stays", [] {}, 0.0f, FILLED},
+        {"and stays on", [] {}, 0.0f, COPIED},
+    };
+    std::vector<Rgba> previous;
+    int changedPictures = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const long fills = fieldStats.viewFills, copies = fieldStats.viewCopies;
+        zFactor = step.seconds;
+        target();
+        renderFieldPass();
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const std::vector<Rgba> got = test::readTarget();
+        EXPECT_EQ(fieldStats.viewFills - fills, step.expect == FILLED ? 1 : 0);
+        EXPECT_EQ(fieldStats.viewCopies - copies, step.expect == COPIED ? 1 : 0);
+        const std::vector<Rgba> want = direct();
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] == want[i] ? 0 : 1;
+        EXPECT_EQ(differ, 0u) << "pixels unlike the layers drawn directly";
+        changedPictures += !previous.empty() && previous != got ? 1 : 0;
+        previous = got;
+    }
+    // Every step marked DRAWN but the first changed the picture, so a stale copy would have shown.
+    EXPECT_EQ(changedPictures, 7);
+    glDeleteTextures(1, &second);
 }
 
 TEST_F(FieldRenderer, SingleChangesWaitForOneRefreshPass) {

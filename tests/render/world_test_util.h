@@ -10,6 +10,7 @@
 
 #include "bridge/frame_clock.h"
 #include "bridge/shared_state.h"
+#include "render/field_renderer.h"
 #include "render/gpu_resources.h"
 #include "support/gl_fixture.h"
 #include "world/lighting.h"
@@ -61,6 +62,7 @@ inline void resetWorld(float light = 1.0f) {
     zFrameStart.tv_usec = 0;
     zTime = 10.0f;
     zFactor = 0.0f;
+    dropFieldView();  // a new world: nothing of the last test's picture is kept
 }
 
 inline std::vector<float> bufferFloats(GLuint buffer, std::size_t firstFloat, std::size_t count) {
