@@ -72,7 +72,9 @@ void clickAt(const std::string& window, double sx, double sy) {
 
 void clickToClose(const std::string& window, double sx, double sy) {
     moveTo(window, sx, sy);
-    press(window, "mousedown 1");
+    xdotool("mousedown 1");
+    // The window may close on the press already; a closed window ends the wait, and is no failure.
+    waitForClient(window, 1, FRAME_LIMIT);
     xdotool("mouseup 1");
 }
 

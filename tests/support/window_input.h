@@ -33,7 +33,8 @@ void settle(const std::string& window);
 // Moves there, presses and releases the left button (press and release in different event polls,
 // a frame between them), then settles.
 void clickAt(const std::string& window, double sx, double sy);
-// As clickAt, for a click that ends the client: nothing is awaited after the release.
+// As clickAt, for a click that ends the client (on its press or its release): a window that closes
+// is no failure, and nothing is awaited after the release.
 void clickToClose(const std::string& window, double sx, double sy);
 // Press and release sent back to back, as a touchpad tap: both arrive in one event poll.
 void tapAt(const std::string& window, double sx, double sy);
