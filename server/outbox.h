@@ -8,9 +8,10 @@
 // call returns, so such a caller finds its effects on the wire as it did when the calling thread
 // sent them itself.
 //
-// Each player's packets waiting to be sent are bounded (SEND_QUEUE_LIMIT): beyond the bound a
-// message is dropped and counted (counters.sendDrops, and on the player's channel), except the
-// goodbye (message 1), which always goes. The engine sends a player who lost messages so his view
+// Each player's packets waiting to be sent are bounded (SEND_QUEUE_LIMIT), and so are the bytes
+// of all players together (SEND_BYTES_LIMIT): beyond a bound a message is dropped and counted
+// (counters.sendDrops, and on the player's channel), except the goodbye (message 1), which always
+// goes. The engine sends a player who lost messages so his view
 // anew once his queue has emptied (Server::tick); that one is posted whole (Unbounded).
 #pragma once
 
@@ -86,6 +87,7 @@ public:
     // Sends everything handed over and ends the sender thread; nothing is sent after.
     void stop() { sender_.stop(); }
     sender_figures senderFigures() const noexcept { return sender_.figures(); }
+    std::size_t waitingBytes() const noexcept { return sender_.waitingBytes(); }
 
     // While one lives, posts ignore the bound of the players' queues.
     class Unbounded {

@@ -12,9 +12,10 @@ namespace zven::server {
 
 namespace {
 
-// Spent batches kept for their capacity, and the largest one worth keeping.
+// Spent batches kept for their capacity, and the most memory one may keep: a batch that grew
+// past it while the sender thread was behind is let go, so a burst does not stay resident.
 constexpr std::size_t SPARE_BATCHES = 4;
-constexpr std::size_t SPARE_BYTES = std::size_t{4} << 20;
+constexpr std::size_t SPARE_BYTES = std::size_t{1} << 20;
 
 std::uint64_t threadCpuMicros() noexcept {
     timespec t{};
@@ -44,11 +45,19 @@ std::uint8_t* Sender::reserve(const std::shared_ptr<send_channel>& to, packet_ki
                       : kind == PACKET_SEGMENT ? size == SEGMENT_CIPHER_SZ
                                                : size <= GENERIC_PACKET_SZ;
     if (!fits) return nullptr;
+    const std::size_t cost = size + sizeof(queued_packet);
     if (bounded && to->waiting.load(std::memory_order_relaxed) >= SEND_QUEUE_LIMIT) {
         ++to->refused;
         return nullptr;
     }
+    if (bounded && waitingBytes_.load(std::memory_order_relaxed) + cost > SEND_BYTES_LIMIT) {
+        ++to->refused;
+        fullRefusals_.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
     to->waiting.fetch_add(1, std::memory_order_relaxed);
+    waitingBytes_.fetch_add(cost, std::memory_order_relaxed);
+    open_->counted += cost;
     if (to->listedIn != batchNumber_) {
         to->listedIn = batchNumber_;
         open_->channels.push_back(to);
@@ -78,6 +87,7 @@ void Sender::handOver() {
         // Stopped: nobody sends any more. What was posted is dropped, and its channels let go.
         failures_.fetch_add(open_->packets.size(), std::memory_order_relaxed);
         for (const queued_packet& p : open_->packets) p.to->waiting.fetch_sub(1, std::memory_order_relaxed);
+        waitingBytes_.fetch_sub(open_->counted, std::memory_order_relaxed);
         open_->clear();
     } else {
         wake_.notify_one();
@@ -104,7 +114,13 @@ void Sender::stop() {
 
 sender_figures Sender::figures() const noexcept {
     return sender_figures{datagrams_.load(std::memory_order_relaxed), failures_.load(std::memory_order_relaxed),
-                          calls_.load(std::memory_order_relaxed), cpuMicros_.load(std::memory_order_relaxed)};
+                          calls_.load(std::memory_order_relaxed), cpuMicros_.load(std::memory_order_relaxed),
+                          fullRefusals_.load(std::memory_order_relaxed)};
+}
+
+std::size_t Sender::keptBytes(const send_batch& batch) noexcept {
+    return batch.bytes.capacity() + batch.packets.capacity() * sizeof(queued_packet) +
+           batch.channels.capacity() * sizeof(std::shared_ptr<send_channel>);
 }
 
 void Sender::run() {
@@ -118,6 +134,7 @@ void Sender::run() {
         }
         for (auto& batch : work) {
             sendBatch(*batch);
+            waitingBytes_.fetch_sub(batch->counted, std::memory_order_relaxed);
             batch->clear();
         }
         cpuMicros_.store(threadCpuMicros(), std::memory_order_relaxed);
@@ -125,8 +142,7 @@ void Sender::run() {
             std::lock_guard<std::mutex> lock(mutex_);
             sentCount_ += work.size();
             for (auto& batch : work)
-                if (spare_.size() < SPARE_BATCHES && batch->bytes.capacity() <= SPARE_BYTES)
-                    spare_.push_back(std::move(batch));
+                if (spare_.size() < SPARE_BATCHES && keptBytes(*batch) <= SPARE_BYTES) spare_.push_back(std::move(batch));
         }
         work.clear();
         sent_.notify_all();

@@ -8,11 +8,13 @@
 // player leave in the order the game made them.
 //
 // Every player has a send_channel: his address, his key and how many of his packets wait. A
-// channel holds at most SEND_QUEUE_LIMIT waiting packets: a bounded post beyond that is dropped
-// before it is queued, as a lost datagram would be, and counted on the channel. So a player
-// flooded with messages, or a sender thread that falls behind, never makes the tick wait and
-// never makes the memory grow past the bound; the server sends such a player his view anew once
-// his queue has emptied (server.h).
+// channel holds at most SEND_QUEUE_LIMIT waiting packets, and everything waiting for the sender
+// thread, all players together, at most SEND_BYTES_LIMIT bytes (the packets' bytes and their
+// bookkeeping): a bounded post beyond either bound is dropped before it is queued, as a lost
+// datagram would be, and counted on the channel it was meant for. So a player flooded with
+// messages, many flooded players at once, or a sender thread that falls behind never make the
+// tick wait and never make the memory grow past the bounds; the server sends such a player his
+// view anew once his queue has emptied (server.h).
 //
 // A full socket buffer makes the sender thread wait for room (up to SEND_ROOM_WAIT); a datagram
 // that still finds none, or that the system refuses, is dropped and counted.
@@ -42,6 +44,7 @@
 namespace zven::server {
 
 inline constexpr std::uint32_t SEND_QUEUE_LIMIT = 2048;  // waiting packets of one player
+inline constexpr std::size_t SEND_BYTES_LIMIT = std::size_t{16} << 20;  // waiting bytes of all players
 inline constexpr std::size_t SEND_BATCH = 64;            // datagrams per system call
 inline constexpr std::chrono::milliseconds SEND_ROOM_WAIT{100};
 
@@ -71,6 +74,7 @@ struct sender_figures {
     std::uint64_t failures = 0;   // not sent: sealing failed, no room in time, or refused by the system
     std::uint64_t calls = 0;      // sendmmsg calls
     std::uint64_t cpuMicros = 0;  // CPU time of the sender thread
+    std::uint64_t fullRefusals = 0;  // bounded posts refused because SEND_BYTES_LIMIT bytes were waiting
 };
 
 class Sender {
@@ -88,8 +92,8 @@ public:
 
     // Loop thread. Room for one packet of `kind` and `size` bytes to `to` in the open batch, to be
     // written at once (the next reserve may move it); null when `bounded` and the channel already
-    // has SEND_QUEUE_LIMIT packets waiting (the refusal is counted in to->refused) or when the
-    // size does not fit the kind.
+    // has SEND_QUEUE_LIMIT packets waiting or all channels together SEND_BYTES_LIMIT bytes (the
+    // refusal is counted in to->refused), or when the size does not fit the kind.
     std::uint8_t* reserve(const std::shared_ptr<send_channel>& to, packet_kind_e kind, std::size_t size, bool bounded);
     // Gives the open batch to the sender thread.
     void handOver();
@@ -99,6 +103,8 @@ public:
     void stop();
 
     sender_figures figures() const noexcept;
+    // Bytes posted and not yet sent (or dropped), all channels together, as the bound counts them.
+    std::size_t waitingBytes() const noexcept { return waitingBytes_.load(std::memory_order_relaxed); }
 
 private:
     struct queued_packet {
@@ -111,13 +117,17 @@ private:
         std::vector<queued_packet> packets;
         std::vector<std::uint8_t> bytes;
         std::vector<std::shared_ptr<send_channel>> channels;  // keeps every channel of the batch alive
+        std::size_t counted = 0;                              // what its packets add to waitingBytes_
         void clear() noexcept {
             packets.clear();
             bytes.clear();
             channels.clear();
+            counted = 0;
         }
     };
 
+    // The memory a spent batch holds for its capacity.
+    static std::size_t keptBytes(const send_batch& batch) noexcept;
     void run();
     void sendBatch(send_batch& batch);
     // Sends `count` prepared datagrams through `sock`: waits for room, drops what cannot leave.
@@ -134,11 +144,13 @@ private:
     std::vector<std::unique_ptr<send_batch>> spare_;  // sent batches, kept for their capacity
     std::uint64_t handedCount_ = 0, sentCount_ = 0;
     bool stopping_ = false;
+    // Written by the loop thread when it posts, by the sender thread when a batch has gone.
+    std::atomic<std::size_t> waitingBytes_{0};
     // Sender thread only: the sealed datagrams of one system call, the sockets of a batch.
     std::vector<std::uint8_t> scratch_;
     std::vector<int> sockets_;
     // Figures.
-    std::atomic<std::uint64_t> datagrams_{0}, failures_{0}, calls_{0}, cpuMicros_{0};
+    std::atomic<std::uint64_t> datagrams_{0}, failures_{0}, calls_{0}, cpuMicros_{0}, fullRefusals_{0};
     std::thread thread_;
 };
 

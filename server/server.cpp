@@ -600,8 +600,11 @@ void Server::tick() {
         // A player who lost messages to a full queue gets his view anew once it has mostly gone.
         if (s->books.closed || !s->link.channel) continue;
         const send_channel& channel = *s->link.channel;
+        // While the server's whole queue is more than half full, the views wait: sent past the
+        // bound, many at once would fill it again.
         if (channel.refused != s->books.resentAfter &&
-            channel.waiting.load(std::memory_order_relaxed) < SEND_QUEUE_LIMIT / 4)
+            channel.waiting.load(std::memory_order_relaxed) < SEND_QUEUE_LIMIT / 4 &&
+            out_.waitingBytes() < SEND_BYTES_LIMIT / 2)
             resendView(*s);
     }
     out_.handOver();  // the sender thread seals and sends what this tick made
@@ -613,7 +616,7 @@ void Server::tick() {
 
 void Server::resendView(session_t& s) {
     const std::uint64_t refused = s.link.channel->refused;
-    log("sending \"%s\" his view again: %llu messages were dropped with his send queue full",
+    log("sending \"%s\" his view again: %llu messages were dropped with his or the server's send queue full",
         printable(s.link.name, 16).c_str(), static_cast<unsigned long long>(refused - s.books.resentAfter));
     s.books.resentAfter = refused;
     // Whole, past the bound: it replaces what was lost, and a window holds a bounded number of
@@ -636,6 +639,11 @@ void Server::everySecond(steady::time_point now) {
         if (!s->books.closed && now - s->books.lastHeard > std::chrono::seconds(options_.idleSeconds))
             endSession(*s, true, "silent too long");
     handshake_.expire(now);
+    if (const std::uint64_t full = out_.senderFigures().fullRefusals; full != fullRefusalsLogged_) {
+        log("send queue of the server full: %llu messages dropped in the last second",
+            static_cast<unsigned long long>(full - fullRefusalsLogged_));
+        fullRefusalsLogged_ = full;
+    }
     handOver();  // the writer thread does the disk work; the tick goes on
     watchSaves(now);
     if (++secondsThisMinute_ == 60) {

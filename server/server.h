@@ -213,6 +213,7 @@ private:
     ReplayGuard replays_;
     SaveAlarm saveAlarm_;
     std::uint64_t replayDropsLogged_ = 0;  // counters_.replayDrops at the last minute line
+    std::uint64_t fullRefusalsLogged_ = 0;  // the sender's fullRefusals at its last log line
     // Players who left, kept until the batch that holds them has committed (generation; 0 while
     // not handed over yet), so a quick return never reads an older copy from the store.
     struct left_player {

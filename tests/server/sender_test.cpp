@@ -26,6 +26,7 @@ using zven::server::PACKET_CLEAR;
 using zven::server::PACKET_GENERIC;
 using zven::server::PACKET_SEGMENT;
 using zven::server::peer_t;
+using zven::server::SEND_BYTES_LIMIT;
 using zven::server::SEND_QUEUE_LIMIT;
 using zven::server::send_channel;
 using zven::server::Sender;
@@ -269,6 +270,72 @@ TEST(Sender, AFullQueueRefusesWhatComesBeyondItsBoundButNotTheGoodbyeNorOtherPla
     got.pop_back();
     EXPECT_EQ(got, expectFlooded);
     EXPECT_EQ(readAll(taken, *quiet).size(), 10u);
+}
+
+// Many players flooded at once while the sender thread is behind: each stays under his own bound,
+// yet together they would hold more than the server's; what is beyond it is refused and counted on
+// each player's channel, the goodbye still goes, and once sent the queues take posts again.
+TEST(Sender, ManyFloodedPlayersTogetherStayWithinTheServersBound) {
+    Recorder recorder;
+    Socket sock;
+    constexpr int players = 10;  // 10 full queues of segments hold more than SEND_BYTES_LIMIT
+    static_assert(players * SEND_QUEUE_LIMIT * SEGMENT_CIPHER_SZ > SEND_BYTES_LIMIT);
+    std::vector<std::shared_ptr<send_channel>> channels;
+    for (int i = 0; i < players; ++i)
+        channels.push_back(channelTo(sock.fd(), static_cast<std::uint16_t>(40041 + i), static_cast<std::uint8_t>(41 + i)));
+    std::vector<std::uint32_t> accepted(players, 0), tried(players, 0);
+    std::uint32_t small = 0;
+    auto field = std::make_unique<field_t>();
+    {
+        Sender sender(recorder.fn());
+        recorder.hold();
+        for (std::uint32_t round = 0; round < SEND_QUEUE_LIMIT; ++round) {
+            for (int i = 0; i < players; ++i) {
+                ++tried[i];
+                std::uint8_t* at = sender.reserve(channels[i], PACKET_SEGMENT, SEGMENT_CIPHER_SZ, true);
+                if (at == nullptr) continue;
+                ASSERT_TRUE(zven::server::segmentPlain(*field, OVERWORLD, static_cast<std::uint8_t>(2 * (round % 64)), at));
+                ++accepted[i];
+            }
+            if (round % 256 == 0) sender.handOver();
+        }
+        EXPECT_LE(sender.waitingBytes(), SEND_BYTES_LIMIT);
+        EXPECT_GT(sender.waitingBytes(), SEND_BYTES_LIMIT - 2 * SEGMENT_CIPHER_SZ);
+        std::uint64_t refused = 0;
+        for (int i = 0; i < players; ++i) {
+            EXPECT_LT(accepted[i], SEND_QUEUE_LIMIT) << "player " << i << " reached only the server's bound";
+            EXPECT_EQ(channels[i]->waiting.load(), accepted[i]);
+            EXPECT_EQ(channels[i]->refused, tried[i] - accepted[i]);
+            EXPECT_GT(channels[i]->refused, 0u) << "every player loses a share, not the last ones alone";
+            refused += channels[i]->refused;
+        }
+        EXPECT_EQ(sender.figures().fullRefusals, refused);
+        // Small messages fill what room is left, then are refused as well; the goodbye is not.
+        while (small < 1000 && postCriterion(sender, channels[0], small)) ++small;
+        EXPECT_LT(small, 1000u);
+        accepted[0] += small;
+        std::uint8_t* at = sender.reserve(channels[0], PACKET_GENERIC, 1, false);
+        ASSERT_NE(at, nullptr);
+        at[0] = zven::server::writeClose().type;
+        sender.handOver();
+        recorder.release();
+        ASSERT_TRUE(sender.waitSent(std::chrono::seconds(30)));
+        EXPECT_EQ(sender.waitingBytes(), 0u);
+        EXPECT_EQ(sender.figures().failures, 0u);
+        for (int i = 0; i < players; ++i) EXPECT_TRUE(postCriterion(sender, channels[i], 7));
+    }
+    const auto taken = recorder.taken();
+    for (int i = 0; i < players; ++i) {
+        const auto got = readAll(taken, *channels[i]);
+        const std::size_t expected = accepted[i] + (i == 0 ? 2u : 1u);
+        ASSERT_EQ(got.size(), expected) << "player " << i;
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& g) { return g[0] == 's'; }),
+                  static_cast<std::ptrdiff_t>(accepted[i] - (i == 0 ? small : 0)));
+        EXPECT_EQ(got.back(), "c7");
+        if (i == 0) {
+            EXPECT_EQ(got[got.size() - 2], "t" + std::to_string(SM_CLOSE));
+        }
+    }
 }
 
 TEST(Sender, WaitsForRoomAndDropsOnlyWhatTheSystemRefuses) {
