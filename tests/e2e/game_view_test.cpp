@@ -37,32 +37,19 @@ struct Band {
     double x0, y0, x1, y1;
 };
 
-// Pixels of the band that are clearly red (the notice's colour); grass, water and the HUD have
-// almost none.
-int reddish(const Image& shot, const Band& b) {
-    return countPixels(shot, b.x0, b.y0, b.x1, b.y1,
-                       [](const std::uint8_t* p) { return p[0] > 204 && p[1] < 128 && p[2] < 128; });
-}
+// The notice's colour: clearly red; grass, water and the HUD have almost none.
+bool red(const std::uint8_t* p) { return p[0] > 204 && p[1] < 128 && p[2] < 128; }
 
-// Clearly red pixels of the band, read straight from a cropped screenshot of the window (one
-// `import`, a fraction of a second, so the notice's time can be told to a few tenths).
+int reddish(const Image& shot, const Band& b) { return countPixels(shot, b.x0, b.y0, b.x1, b.y1, red); }
+
+// Red pixels of the band as the window shows it now (one quick cropped shot, so the notice's time
+// can be told to a few tenths of a second); -1 when the shot failed.
 long reddishNow(const std::string& id, const Band& b, const fs::path& scratch) {
-    const int x = pixelX(b.x0), y = pixelY(b.y1);
-    const int w = pixelX(b.x1) - x, h = pixelY(b.y0) - y;
-    runCommand("import -window " + id + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-               std::to_string(x) + "+" + std::to_string(y) + " -depth 8 ppm:" + scratch.string() + " 2>/dev/null");
-    std::ifstream in(scratch, std::ios::binary);
-    std::string magic;
-    int pw = 0, ph = 0, maxval = 0;
-    in >> magic >> pw >> ph >> maxval;
-    in.get();
-    if (!in || magic != "P6" || maxval != 255 || pw <= 0 || ph <= 0 || pw > 4096 || ph > 4096) return -1;
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(pw) * ph * 3);
-    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    if (!in) return -1;
+    const Image shot = screenshotArea(id, b.x0, b.y0, b.x1, b.y1, scratch);
+    if (shot.empty()) return -1;
     long n = 0;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-        if (rgb[i] > 204 && rgb[i + 1] < 128 && rgb[i + 2] < 128) ++n;
+    for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+        if (red(&shot.rgb[i])) ++n;
     return n;
 }
 
@@ -225,7 +212,6 @@ TEST(GameView, ConnectPlayAndUseTheArtifactMenu) {
         }
         lastUnshown = after;
     }
-    fs::remove(probe);
     screenshot(id, quietShot);
     if (shownAfter > 0.0) {
         EXPECT_GE(shownAfter, 9.9) << "the notice came before ten silent seconds";

@@ -144,6 +144,16 @@ Image screenshot(const std::string& window, const fs::path& png) {
     return image;
 }
 
+Image screenshotArea(const std::string& window, double x0, double y0, double x1, double y1, const fs::path& scratch) {
+    const int x = pixelX(x0), y = pixelY(y1);
+    const int w = pixelX(x1) - x, h = pixelY(y0) - y;
+    runCommand("import -window " + window + " -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+               std::to_string(x) + "+" + std::to_string(y) + " -depth 8 ppm:" + scratch.string() + " 2>/dev/null");
+    Image image = readPpm(scratch);
+    fs::remove(scratch);
+    return image;
+}
+
 Image screenshotWhen(const std::string& window, const fs::path& png, const std::function<bool(const Image&)>& wanted,
                      std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

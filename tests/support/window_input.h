@@ -61,6 +61,11 @@ struct Image {
 
 // Saves the window's contents as `png` and reads them back (empty on failure).
 Image screenshot(const std::string& window, const std::filesystem::path& png);
+// The rectangle (screen coordinates, lower-left x0/y0) of the window as it is now, read straight to
+// pixels by one `import` without settling first: a fraction of a second, for telling when the window
+// changes. `scratch` is a file the shot passes through (removed afterwards).
+Image screenshotArea(const std::string& window, double x0, double y0, double x1, double y1,
+                     const std::filesystem::path& scratch);
 // Settles and takes screenshots until `wanted(shot)` holds or `timeout` passes; the last shot
 // either way (the caller asserts on it).
 Image screenshotWhen(const std::string& window, const std::filesystem::path& png,
