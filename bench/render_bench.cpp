@@ -11,6 +11,8 @@
 //                        still view instead of drawing the block layers.
 //   BM_WorldPassesWalking the same with the player moving a little every frame: the field pass
 //                        draws its layers each time.
+//   BM_WorldPassesWalkingCavern the walking frames in a generated cavern window, where most tiles
+//                        hold a rock wall over their floor.
 //   BM_WorldPassesNoDraw the walking frames with every draw call (and the still view's copy)
 //                        replaced by a counter: the passes' own CPU time (flag checks, copies
 //                        under the lock, matrices, uniform and state calls, the sprites' instance
@@ -46,8 +48,35 @@ void GLAD_API_PTR countInstancedDraw(GLenum, GLsizei, GLenum, const void*, GLsiz
 void GLAD_API_PTR countMultiDraw(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei) { ++drawn; }
 void GLAD_API_PTR countBlit(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) { ++drawn; }
 
-// A hidden window with the client's GPU set-up, the catalogue, a generated and lit 3 x 3 window
-// around field (-1, 6) of seed 12345, all meshes built once. False without a display.
+// The centre field of the generated window of each zone: open land in the overworld, a cavern
+// full of rock walls.
+struct centre_field_t {
+    std::int32_t fldX, fldY;
+};
+constexpr centre_field_t CENTRE[2] = {{-1, 6}, {3, -2}};
+
+// Generates and lights the 3 x 3 window around CENTRE[zone] of seed 12345, unless it holds it.
+// The caller raises the redraw flags.
+void generateWindow(int zone) {
+    static int held = -1;
+    if (held == zone) return;
+    held = zone;
+    initGenerator(12345);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+            std::memset(static_cast<void*>(&local[x][y]), 0, sizeof(field_t));
+            local[x][y].zone = static_cast<zint_t>(zone);
+            local[x][y].fldX = CENTRE[zone].fldX + x - 1;
+            local[x][y].fldY = CENTRE[zone].fldY + y - 1;
+            useGenerator(&local[x][y]);
+        }
+    stopGenerator();
+    sunLight = 0.45f;
+    fillLightMap();
+}
+
+// A hidden window with the client's GPU set-up, the catalogue and the overworld window
+// (generateWindow). False without a display.
 bool prepareWorld() {
     static bool ready = false, tried = false;
     if (tried) return ready;
@@ -66,18 +95,7 @@ bool prepareWorld() {
     libMain();
     prepareTexturesAndUniforms();
     installWorldRenderers();
-
-    initGenerator(12345);
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y) {
-            local[x][y].zone = OVERWORLD;
-            local[x][y].fldX = x - 2;
-            local[x][y].fldY = y + 5;
-            useGenerator(&local[x][y]);
-        }
-    stopGenerator();
-    sunLight = 0.45f;
-    fillLightMap();
+    generateWindow(OVERWORLD);
     ready = true;
     return ready;
 }
@@ -120,6 +138,8 @@ void BM_WorldPasses(benchmark::State& state) {
         state.SkipWithError("no OpenGL 3.3 display");
         return;
     }
+    const int zone = static_cast<int>(state.range(3));
+    generateWindow(zone);
     const int count = static_cast<int>(state.range(0));
     // The own player and count - 1 creatures of every drawn kind, all within the view.
     std::memset(static_cast<void*>(entity), 0, sizeof entity);
@@ -129,8 +149,8 @@ void BM_WorldPasses(benchmark::State& state) {
     for (int i = 0; i < count; ++i) {
         entity_t& e = entity[i];
         e.subType = static_cast<zint_t>(i == 0 ? PLAYER : kinds[i % 11]);
-        e.fldX = -1;
-        e.fldY = 6;
+        e.fldX = CENTRE[zone].fldX;
+        e.fldY = CENTRE[zone].fldY;
         e.posX = 64.0f + static_cast<float>(i % 40) - 20.0f;
         e.posY = 64.0f + static_cast<float>(i / 40) * 2.0f - 12.0f;
         e.tendX = static_cast<std::int8_t>(i % 3 - 1);
@@ -180,9 +200,14 @@ void BM_WorldPasses(benchmark::State& state) {
     glad_glBlitFramebuffer = realBlit;
     if (!draw) state.counters["draws_per_frame"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesWalking")->Args({500, 1, 1})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0, 1})->Unit(benchmark::kMicrosecond);
+// Arguments: entities, draw (0: draw calls counted, not made), walking, zone.
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1, 0, OVERWORLD})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesWalking")->Args({500, 1, 1, OVERWORLD})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)
+    ->Name("BM_WorldPassesWalkingCavern")
+    ->Args({500, 1, 1, CAVERN})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0, 1, OVERWORLD})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zven

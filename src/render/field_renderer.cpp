@@ -114,6 +114,74 @@ quad_template tileTemplate(int layer, zint_t id) {
     return layer == 1 && id == NO_WALL ? COLLAPSED : blockTemplate(block[layer][id]);
 }
 
+// One tile's side in FIELD_POSITION_UNIT.
+const std::int32_t TILE = toFieldPosition(zBlock);
+
+bool cullHiddenFloors = true;
+
+// Whether the wall quad `t` hides its whole tile: it covers the tile, and every texel the fragment
+// stage can sample over the tile is opaque in every frame of the wall atlases. Alpha 255 blends
+// to exactly the wall's colour whatever lies below, and the light scales only the colour, so the
+// floor under such a wall never shows. Decided from the atlases loadFieldTextures uploaded; false
+// while wallTex holds others (the tests' own), and while culling is off.
+bool hidesTile(const quad_template& t) {
+    const wall_opacity_t& o = wallOpacity();
+    if (!cullHiddenFloors || o.opaque.empty() || !std::equal(o.textures, o.textures + 4, wallTex)) return false;
+    if (t.dx[0] > 0 || t.dx[1] < TILE || t.dy[0] > 0 || t.dy[1] < TILE) return false;
+    // The atlas coordinate is affine over the quad (a rectangle on a turned rectangle): its extremes
+    // over the tile lie at the tile's corners.
+    const double side = o.side;
+    double uMin = 1e9, uMax = -1e9, vMin = 1e9, vMax = -1e9;
+    for (const std::int32_t x : {0, TILE})
+        for (const std::int32_t y : {0, TILE}) {
+            const double s = static_cast<double>(x - t.dx[0]) / (t.dx[1] - t.dx[0]);
+            const double r = static_cast<double>(y - t.dy[0]) / (t.dy[1] - t.dy[0]);
+            const double u = t.u[0] + s * (t.u[3] - t.u[0]) + r * (t.u[1] - t.u[0]);
+            const double v = t.v[0] + s * (t.v[3] - t.v[0]) + r * (t.v[1] - t.v[0]);
+            uMin = std::min(uMin, u);
+            uMax = std::max(uMax, u);
+            vMin = std::min(vMin, v);
+            vMax = std::max(vMax, v);
+        }
+    // The texels the fragment stage takes there (column floor(u w), row ceil(v w) - 1 from the
+    // bottom), a texel wider on each side for the interpolation's rounding, then clamped into the
+    // block's rectangle as the stage clamps them (fieldVS.glsl, fieldFS.glsl).
+    const double scale = side * FIELD_TEXTURE_UNIT;
+    const int colLo = static_cast<int>(std::floor(uMin * scale)) - 1, colHi = static_cast<int>(std::floor(uMax * scale)) + 1;
+    const int rowLo = static_cast<int>(std::ceil(vMin * scale)) - 2, rowHi = static_cast<int>(std::ceil(vMax * scale));
+    const double cellTexels = side / FIELD_SIZE;
+    auto bounds = [&](std::uint8_t lowCell, std::uint8_t highCell, int size, int& lo, int& hi) {
+        lo = static_cast<int>(std::floor(lowCell * cellTexels));
+        hi = std::max(static_cast<int>(std::ceil(highCell * cellTexels)) - 1, lo);
+        lo = std::clamp(lo, 0, size - 1);
+        hi = std::clamp(hi, 0, size - 1);
+    };
+    int x0, x1, y0, y1;
+    bounds(t.cell[0], t.cell[2], o.side, x0, x1);
+    bounds(t.cell[1], t.cell[3], o.rows, y0, y1);
+    return o.allOpaque(std::clamp(colLo, x0, x1), std::clamp(rowLo, y0, y1), std::clamp(colHi, x0, x1),
+                       std::clamp(rowHi, y0, y1));
+}
+
+// Whether a floor quad lies within its own tile, so that a wall hiding the tile hides all of it.
+bool insideTile(const quad_template& t) { return t.dx[0] >= 0 && t.dx[1] <= TILE && t.dy[0] >= 0 && t.dy[1] <= TILE; }
+
+// Per tile of each window field, whether the quad the wall mesh holds there hides the tile: the
+// floor meshes are built from this rather than from the world's wall, so a floor is never missing
+// where its wall has not yet been drawn, nor drawn for nothing where the wall stands.
+bool wallHides[3][3][FIELD_SIZE][FIELD_SIZE];
+
+// Records the wall quad of one tile; true when whether it hides the tile changed.
+bool recordWall(int lclX, int lclY, int blockX, int blockY, bool hides) {
+    bool& held = wallHides[lclX][lclY][blockX][blockY];
+    const bool changed = held != hides;
+    held = hides;
+    return changed;
+}
+
+// The template of the floor quad of a tile: collapsed where the wall hides the whole floor quad.
+quad_template floorTemplate(const quad_template& floor, bool hidden) { return hidden && insideTile(floor) ? COLLAPSED : floor; }
+
 std::int16_t clampPosition(std::int32_t value) {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
 }
@@ -186,13 +254,16 @@ void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], field_mesh_t& meshIQ, 
     applyGradient(map, light, slot, mapX, mapY, layer, +1, -1);
 }
 
-void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
+bool buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
     field_mesh_t& mesh = fieldBF[lclX][lclY][layer];
     // Tile corners on the grid: 4 lcl - 6 screen units plus 1/32 per tile, exact in whole units.
-    const std::int32_t tile = toFieldPosition(zBlock);
+    const std::int32_t tile = TILE;
     const std::int32_t originX = toFieldPosition(tileX(lclX, 0)), originY = toFieldPosition(tileX(lclY, 0));
+    const bool walls = layer == 1;
     zint_t last = 0;
     quad_template t = tileTemplate(layer, last);
+    bool hides = walls && hidesTile(t), changed = false;
+    quad_template hidden = floorTemplate(t, true);
     for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
         const std::int32_t y = originY + blockY * tile;
         for (int blockX = 0; blockX < FIELD_SIZE; ++blockX) {
@@ -200,10 +271,27 @@ void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
             if (id != last) {
                 last = id;
                 t = tileTemplate(layer, id);
+                if (walls) hides = hidesTile(t);
+                else hidden = floorTemplate(t, true);
             }
-            writeQuad(mesh, quadOf(blockX, blockY), originX + blockX * tile, y, t);
+            if (walls) {
+                changed = recordWall(lclX, lclY, blockX, blockY, hides) || changed;
+                writeQuad(mesh, quadOf(blockX, blockY), originX + blockX * tile, y, t);
+            } else {
+                writeQuad(mesh, quadOf(blockX, blockY), originX + blockX * tile, y,
+                          wallHides[lclX][lclY][blockX][blockY] ? hidden : t);
+            }
         }
     }
+    return changed;
+}
+
+void setHiddenFloorCulling(bool on) {
+    cullHiddenFloors = on;
+    for (auto& column : fieldBlockTK)
+        for (auto& field : column)
+            for (auto& layer : field) layer.store(true);
+    dropFieldView();
 }
 
 void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, int layer) {
@@ -288,13 +376,23 @@ bool serveField(int lclX, int lclY, int layerIQ) {
     if (wholeBlocks || wholeLight || blockCount > 0 || lightCount > 0) {
         std::lock_guard<std::mutex> lock(worldMutex);
         const field_t& field = local[lclX][lclY];
-        if (wholeBlocks) buildFieldBlocks(field, lclX, lclY, layerIQ);
+        // A wall that starts or stops hiding its tile changes the floor quad there: the walls are
+        // served before the floors, so the floor follows in the same pass.
+        if (wholeBlocks && buildFieldBlocks(field, lclX, lclY, layerIQ))
+            fieldBlockTK[lclX][lclY][0].store(true, std::memory_order_relaxed);
         for (std::size_t i = 0; i < blockCount; ++i) {
             const std::size_t q = pendingBlocks[i];
             const int blockX = FIELD_SIZE - 1 - static_cast<int>(q % FIELD_SIZE);
             const int blockY = FIELD_SIZE - 1 - static_cast<int>(q / FIELD_SIZE);
-            buildTileQuad(mesh, q, tileX(lclX, blockX), tileX(lclY, blockY), layerIQ,
-                          field.block[blockX][blockY][layerIQ]);
+            const quad_template t = tileTemplate(layerIQ, field.block[blockX][blockY][layerIQ]);
+            if (layerIQ == 1) {
+                if (recordWall(lclX, lclY, blockX, blockY, hidesTile(t)))
+                    blockTK[lclX][lclY][blockX][blockY][0].store(true, std::memory_order_relaxed);
+                writeQuad(mesh, q, toFieldPosition(tileX(lclX, blockX)), toFieldPosition(tileX(lclY, blockY)), t);
+            } else {
+                writeQuad(mesh, q, toFieldPosition(tileX(lclX, blockX)), toFieldPosition(tileX(lclY, blockY)),
+                          floorTemplate(t, wallHides[lclX][lclY][blockX][blockY]));
+            }
         }
         for (std::size_t i = 0; i < lightCount; ++i) {
             const std::size_t q = pendingLights[i];
@@ -494,9 +592,10 @@ void renderFieldPass() {
     fieldPassOrder(px, py, order);
     tile_rect_t visible[4];
     for (int i = 0; i < 4; ++i) visible[i] = visibleTiles(order[i].lclX, order[i].lclY, px, py);
-    // Every mesh that is drawn gets its changes first; any change means a new picture.
+    // Every mesh that is drawn gets its changes first; any change means a new picture. Walls
+    // first: a wall that starts or stops hiding its floor raises that floor's flag.
     bool changed = false;
-    for (int layer = 0; layer < 2; ++layer)
+    for (int layer = 1; layer >= 0; --layer)
         for (int i = 0; i < 4; ++i) changed = serveField(order[i].lclX, order[i].lclY, layer) || changed;
     if (blockUpdate > BLOCK_UPDATE_INTERVAL) blockUpdate = 0.0f;
 

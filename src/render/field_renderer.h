@@ -87,8 +87,22 @@ void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], field_mesh_t& meshIQ, 
                     int layer);
 
 // Whole-mesh rebuilds of fieldBF[lclX][lclY][layer] from `field` and `map` (CPU only).
-void buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer);
+//
+// A floor hidden by its wall is not drawn: where the wall quad covers the whole tile with texels
+// that are opaque in every frame of the wall atlases (decided per wall from the atlases'
+// pixels, hidesTile in the source), the floor quad of that tile, if it lies within the tile, is
+// collapsed like an empty wall tile. The picture is the same pixel for pixel (an opaque texel
+// blends to the wall's own colour), and the rasteriser shades a cavern's floor no more. The
+// floor layer follows what the wall mesh holds, recorded per tile when the walls are built: a
+// wall build returns true when that changed anywhere in the field, and the field pass serves the
+// walls before the floors and raises the floor flags of the tiles concerned, so a mined wall
+// shows its floor (whose light is kept up to date all along) in the same frame.
+bool buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer);
 void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, int layer);
+
+// Turns the culling of hidden floors on (the default) or off, for tests and benchmarks that
+// compare the two: raises every whole-mesh block flag and forgets the still view.
+void setHiddenFloorCulling(bool on);
 
 // Serves the flags of one mesh, uploads what changed and draws it. A section uploaded whole has
 // its CPU pages released (releaseMeshPages) right after. Expects the Field program in use
@@ -107,7 +121,8 @@ struct field_slot_t {
 void fieldPassOrder(float px, float py, field_slot_t out[4]);
 
 // The field pass of the in-game frame: Field program and matrix, the atlas frame of this frame,
-// blockUpdate, the flags of the eight drawn meshes served, the throttle reset, then the floor layer
+// blockUpdate, the flags of the eight drawn meshes served (the four wall meshes first), the
+// throttle reset, then the floor layer
 // and the wall layer of the four fields (each only its visibleTiles).
 //
 // A still view is drawn once and then copied: when nothing the picture depends on has changed

@@ -542,6 +542,30 @@ int usedAtlasRows(int layer, int side) {
 // The floor atlases found to hold only wholly opaque or wholly transparent texels.
 std::uint32_t opaqueFloors[4] = {};
 
+wall_opacity_t wallOpacityRecord;
+
+// Ands the opacity of one wall atlas (the rows kept, top row first) into `record`; the first frame
+// sets its size, a frame of another size empties it.
+void noteWallFrame(wall_opacity_t& record, const decoded_image& image, bool first) {
+    if (image.pixels == nullptr || (!first && (image.width != record.side || image.height != record.rows))) {
+        record.opaque.clear();
+        record.side = record.rows = 0;
+        return;
+    }
+    if (first) {
+        record.side = image.width;
+        record.rows = image.height;
+        record.opaque.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 1);
+    } else if (record.opaque.empty()) {
+        return;
+    }
+    for (int top = 0; top < image.height; ++top) {
+        const unsigned char* row = image.pixels + static_cast<std::size_t>(top) * image.width * 4;
+        std::uint8_t* out = record.opaque.data() + static_cast<std::size_t>(image.height - 1 - top) * image.width;
+        for (int x = 0; x < image.width; ++x) out[x] &= row[4 * x + 3] == 255 ? 1 : 0;
+    }
+}
+
 }  // namespace
 
 void loadFieldTextures() {
@@ -559,7 +583,8 @@ void loadFieldTextures() {
     for (std::size_t i = 0; i < list.size(); ++i) {
         decoded_image& image = images[i];
         const int layer = i < 4 ? 0 : 1;
-        if (image.pixels != nullptr && image.width == image.height) {
+        const bool square = image.pixels != nullptr && image.width == image.height;
+        if (square) {
             const int rows = usedAtlasRows(layer, image.width);
             const std::size_t skipped = static_cast<std::size_t>(image.height - rows) * image.width * 4;
             // The rows kept move to the front of the buffer; it is freed after the upload.
@@ -571,10 +596,24 @@ void loadFieldTextures() {
         } else if (layer == 0) {
             opaque = false;
         }
+        if (layer == 1) noteWallFrame(wallOpacityRecord, square ? image : decoded_image{}, i == 4);
         uploadTexture(list[i].texture, image);
     }
     for (int f = 0; f < 4; ++f) opaqueFloors[f] = opaque ? floorTex[f] : 0;
+    const bool known = !wallOpacityRecord.opaque.empty();
+    for (int f = 0; f < 4; ++f) wallOpacityRecord.textures[f] = known ? wallTex[f] : 0;
 }
+
+bool wall_opacity_t::allOpaque(int x0, int y0, int x1, int y1) const {
+    if (opaque.empty() || x0 < 0 || y0 < 0 || x1 >= side || y1 >= rows || x0 > x1 || y0 > y1) return false;
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = opaque.data() + static_cast<std::size_t>(y) * side;
+        if (std::find(row + x0, row + x1 + 1, 0) != row + x1 + 1) return false;
+    }
+    return true;
+}
+
+const wall_opacity_t& wallOpacity() { return wallOpacityRecord; }
 
 bool opaqueFloorAtlas(std::uint32_t texture) {
     return texture != 0 && std::find(std::begin(opaqueFloors), std::end(opaqueFloors), texture) != std::end(opaqueFloors);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "bridge/element.h"
 #include "bridge/zven_types.h"  // blockT
@@ -272,6 +273,20 @@ void loadFieldTextures();
 // texel either covers what is below exactly or is dropped), and the field pass draws it without,
 // which changes no pixel.
 bool opaqueFloorAtlas(std::uint32_t texture);
+
+// The texels of the wall atlases (wallTex) that are opaque (alpha 255) in all four animation
+// frames, as loadFieldTextures found them: `textures` the four atlases it uploaded (all 0 before,
+// or when their sizes differ), each `side` texels wide and `rows` high (the rows uploaded).
+struct wall_opacity_t {
+    std::uint32_t textures[4] = {};
+    int side = 0, rows = 0;
+    std::vector<std::uint8_t> opaque;  // 1 where opaque in every frame; [row from the bottom * side + column]
+
+    // Whether the texels of columns x0..x1 and rows y0..y1 (from the bottom, inclusive) are all
+    // opaque in every frame; false when the record is empty or the rectangle leaves the texture.
+    bool allOpaque(int x0, int y0, int x1, int y1) const;
+};
+const wall_opacity_t& wallOpacity();
 
 // Worker threads that decode the interface images during start-up.
 inline constexpr unsigned INTERFACE_DECODE_THREADS = 2;

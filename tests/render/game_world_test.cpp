@@ -5,8 +5,6 @@
 // their light.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image_write.h>
-
 #include <cglm/cglm.h>
 
 #include <algorithm>
@@ -80,15 +78,6 @@ void generateWindow(float sun) {
     for (auto& a : fieldLightTK) for (auto& b : a) for (auto& c : b) c.store(true);
 }
 
-// The bound target's pixels saved top row first as `file`.
-void savePicture(const std::vector<Rgba>& pixels, int side, const char* file) {
-    std::vector<Rgba> topRowFirst(pixels.size());
-    for (int y = 0; y < side; ++y)
-        std::copy_n(pixels.begin() + static_cast<long>(y) * side, side,
-                    topRowFirst.begin() + static_cast<long>(side - 1 - y) * side);
-    EXPECT_NE(stbi_write_png(file, side, side, 4, topRowFirst.data(), side * 4), 0);
-}
-
 TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
     generateWindow(SUN);
     if (HasFatalFailure()) return;
@@ -146,7 +135,7 @@ TEST(GameWorld, GeneratedLitWindowWithEntitiesAndParticles) {
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     std::vector<Rgba> pixels = test::readTarget();
-    savePicture(pixels, SIDE, "game_world.png");
+    test::savePicture(pixels, SIDE, "game_world.png");
 
     // The floor atlas of frame 0 as uploaded (top row first): the bottom rows of the 1024-texel
     // square that hold the floors.
@@ -339,7 +328,7 @@ TEST(NameTags, TwoPlayersAtNight) {
     renderEntities();
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::vector<Rgba> pixels = test::readTarget();
-    savePicture(pixels, TAG_SIDE, "name_tags.png");
+    test::savePicture(pixels, TAG_SIDE, "name_tags.png");
 
     // Counts white text pixels and dark strip pixels in a tag's rectangle.
     auto inTag = [&](const name_tag_t& tag, int& white, int& dark, int& total) {

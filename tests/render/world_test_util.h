@@ -3,6 +3,10 @@
 #pragma once
 
 #include <glad/gl.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <functional>
@@ -92,6 +96,15 @@ inline std::vector<Rgba> readTarget() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
     return all;
+}
+
+// Pixels read from a square target of `side` (bottom row first) saved top row first as `file`.
+inline void savePicture(const std::vector<Rgba>& pixels, int side, const char* file) {
+    std::vector<Rgba> topRowFirst(pixels.size());
+    for (int y = 0; y < side; ++y)
+        std::copy_n(pixels.begin() + static_cast<long>(y) * side, side,
+                    topRowFirst.begin() + static_cast<long>(side - 1 - y) * side);
+    EXPECT_NE(stbi_write_png(file, side, side, 4, topRowFirst.data(), side * 4), 0);
 }
 
 // The pixel under a point given in tiles from the player (the screen centre).
