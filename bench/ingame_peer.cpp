@@ -1,4 +1,4 @@
-// ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES [ticks]]]: the server side of the in-game figures
+// ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES [ticks|walk]]]: the server side of the in-game figures
 // of scripts/bench_client.py. Prepares WORKDIR for a client (settings with ADDRESS in the first
 // server slot and vsync off, an identity whose key the peer knows), then, bound to ADDRESS port
 // 38652 (a loopback address), plays the handshake with the own entity standing on land field
@@ -10,6 +10,14 @@
 // passed. With "ticks" the updates go out as a server sends them: every 20 ms tick a burst of all
 // that are due, and every eighth update takes its creature out of view (message 3) until its next
 // update brings it back (message 4), so creatures keep leaving and entering the view.
+//
+// With "walk" the own player moves as a server moves him: the movement keys the client sends
+// (message 2) set his tendency, he walks at 2 tiles a second in its direction (through walls: the
+// peer knows no blocks), crossing into the next field when he leaves his own, and his update
+// (message 4 with his direction and speed, which the client moves him by in between) goes out
+// when the keys change, when he changes field, and every second while he moves. The field
+// requests that follow a crossing are answered as all others. Each change of the keys prints
+// "ingame_peer: keys TENDX TENDY at field (X, Y) tile (X, Y)".
 //
 // Standard output: "ingame_peer: ready" once WORKDIR is prepared, "ingame_peer: in game" once the
 // window is served and the creatures are sent. Errors go to standard error with exit status 1.
@@ -91,11 +99,77 @@ std::vector<creature> creatures(int count) {
     return out;
 }
 
+// The own player of the "walk" mode, moved as the server moves a player (GAME.md, Movement).
+class walker {
+public:
+    explicit walker(const OwnEntity& own) : own_(own), last_(std::chrono::steady_clock::now()) {}
+
+    // Takes the movement keys the client sent since the last call, moves the player by the time
+    // passed, and sends his update when it is due.
+    void serve(ScriptedPeer& peer, std::chrono::steady_clock::time_point now) {
+        const double dt = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        own_.posX += static_cast<float>(dt) * own_.dirX * own_.speed;
+        own_.posY += static_cast<float>(dt) * own_.dirY * own_.speed;
+        bool due = false, keys = false;
+        due = cross(own_.posX, own_.fldX) || due;
+        due = cross(own_.posY, own_.fldY) || due;
+        const std::vector<zven::test::ClientMessage>& messages = peer.skipped();
+        for (; seen_ < messages.size(); ++seen_) {
+            const zven::test::ClientMessage& m = messages[seen_];
+            if (m.type != 2) continue;
+            const std::int32_t key = m.i32(0);
+            if (key < zven::NORTH || key > zven::WEST_STOP) continue;
+            held_[key % 4] = key < zven::NORTH_STOP;
+            due = keys = true;
+        }
+        own_.tendX = static_cast<std::int8_t>(held_[zven::EAST] - held_[zven::WEST]);
+        own_.tendY = static_cast<std::int8_t>(held_[zven::NORTH] - held_[zven::SOUTH]);
+        const float length = std::hypot(static_cast<float>(own_.tendX), static_cast<float>(own_.tendY));
+        own_.speed = length > 0.0f ? SPEED : 0.0f;
+        own_.dirX = length > 0.0f ? static_cast<float>(own_.tendX) / length : 0.0f;
+        own_.dirY = length > 0.0f ? static_cast<float>(own_.tendY) / length : 0.0f;
+        if (own_.speed > 0.0f && now - sent_ >= 1s) due = true;
+        if (!due) return;
+        peer.sendEntity(4, own_, zven::PLAYER);
+        sent_ = now;
+        if (keys) {
+            std::printf("ingame_peer: keys %d %d at field (%d, %d) tile (%.1f, %.1f)\n", own_.tendX, own_.tendY,
+                        static_cast<int>(own_.fldX), static_cast<int>(own_.fldY), static_cast<double>(own_.posX),
+                        static_cast<double>(own_.posY));
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    static constexpr float SPEED = 2.0f;  // tiles a second, the player type's speed
+
+    // Moves a position that left its field (0..128 tiles) into the next one; true when it did.
+    static bool cross(float& pos, std::int32_t& field) {
+        if (pos >= 128.0f) {
+            pos -= 128.0f;
+            ++field;
+            return true;
+        }
+        if (pos < 0.0f) {
+            pos += 128.0f;
+            --field;
+            return true;
+        }
+        return false;
+    }
+
+    OwnEntity own_;
+    bool held_[4] = {};
+    std::size_t seen_ = 0;
+    std::chrono::steady_clock::time_point last_, sent_{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc > 7)
-        return fail("usage: ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES [ticks]]]");
+        return fail("usage: ingame_peer ADDRESS WORKDIR SECONDS [CREATURES [UPDATES [ticks|walk]]]");
     const std::string address = argv[1], dir = argv[2];
     const auto lifetime = std::chrono::seconds(std::atoi(argv[3]));
     const int count = argc > 4 ? std::atoi(argv[4]) : DEFAULT_CREATURES;
@@ -103,7 +177,8 @@ int main(int argc, char** argv) {
     const int updates = argc > 5 ? std::atoi(argv[5]) : count;
     if (updates < 0) return fail("UPDATES must not be negative");
     const bool ticks = argc > 6 && std::string(argv[6]) == "ticks";
-    if (argc > 6 && !ticks) return fail("the sixth argument can only be \"ticks\"");
+    const bool walk = argc > 6 && std::string(argv[6]) == "walk";
+    if (argc > 6 && !ticks && !walk) return fail("the sixth argument can only be \"ticks\" or \"walk\"");
     const auto end = std::chrono::steady_clock::now() + lifetime;
 
     ScriptedPeer peer(address);
@@ -137,9 +212,11 @@ int main(int argc, char** argv) {
     std::size_t next = 0;
     std::uint32_t turn = 0;
     std::vector<bool> away(herd.size(), false);
+    walker walker(script.own);
     while (std::chrono::steady_clock::now() < end) {
         const auto until = std::min(end, std::chrono::steady_clock::now() + step);
         peer.serveFields(answer, [&] { return std::chrono::steady_clock::now() >= until; }, 1s);
+        if (walk) walker.serve(peer, std::chrono::steady_clock::now());
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long due = static_cast<long>(elapsed * updates);
         for (; sent < due; ++sent) {

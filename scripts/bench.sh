@@ -50,9 +50,9 @@ done
 peer_address=${ZVEN_BENCH_PEER_ADDRESS:-127.0.60.1}
 echo "bench: client under Xvfb ($runs start-ups, menu memory and CPU, a minute in game)" >&2
 # Besides the default 200 creatures: 50 and 1000 in view, 200 under 1000 creature updates a second,
-# and 1000 updates a second as a server sends them (a burst every 20 ms tick, creatures leaving and
-# entering the view).
-scenarios=${ZVEN_BENCH_SCENARIOS:-50:50,1000:1000,200:1000,1000:1000:ticks}
+# 1000 updates a second as a server sends them (a burst every 20 ms tick, creatures leaving and
+# entering the view), and 50 with the player walking east and west the whole minute.
+scenarios=${ZVEN_BENCH_SCENARIOS:-50:50,1000:1000,200:1000,1000:1000:ticks,50:50:walk}
 xvfb python3 scripts/bench_client.py "$build/zVenClient" "$runs" 10 "$build/bench/ingame_peer" \
   "$peer_address" "$scenarios" > "$results/client.json"
 echo "bench: a bare GLFW window under Xvfb, the floor of the client's figures" >&2
@@ -123,6 +123,7 @@ row("whole mesh rebuild into released pages", median("render_bench", "BM_WholeMe
 row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoDraw", "cpu_time"), "ms", 1.0)
 row("world passes with draw, 500 entities (wall)", median("render_bench", "BM_WorldPasses", "real_time"), "ms")
 row("world passes with draw, walking, 500 entities (wall)", median("render_bench", "BM_WorldPassesWalking", "real_time"), "ms")
+row("  the same in a cavern (wall)", median("render_bench", "BM_WorldPassesWalkingCavern", "real_time"), "ms")
 for arg in ("1", "100"):
     row("world step, %s entities" % arg, median("world_step_bench", "BM_worldStep/" + arg), "ms", fmt="%.4f")
 for n in sorted({b.get("run_name", "") for b in load("world_step_bench")}):
@@ -186,6 +187,9 @@ row("in-game frame rate, 200 creatures, 1000 updates/s", scenario("200:1000", "i
 row("in-game frame rate, 1000 updates/s in 20 ms ticks, creatures coming and going",
     scenario("1000:1000:ticks", "ingame_fps"), "fps", 60.0, "%.1f", at_least=True)
 row("  the same, CPU per frame, all threads", scenario("1000:1000:ticks", "ingame_cpu_ms_per_frame"), "ms", fmt="%.1f")
+row("in-game CPU per frame, all threads, walking, 50 creatures", scenario("50:50:walk", "ingame_cpu_ms_per_frame"), "ms",
+    fmt="%.1f")
+row("  the same, frame rate", scenario("50:50:walk", "ingame_fps"), "fps", fmt="%.1f")
 
 w = [max(len(r[i]) for r in rows + [("benchmark", "figure", "goal", "met")]) for i in range(4)]
 line = "  ".join("%-*s" % (w[i], h) for i, h in enumerate(("benchmark", "figure", "goal", "met")))

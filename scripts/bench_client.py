@@ -13,8 +13,10 @@ the two-second figures the client prints with ZVEN_FRAME_REPORT set, taken from 
 the creatures arrived, and the resident memory is read 60 s after they arrived. The same again for
 every further scenario of CREATURES:UPDATES (creatures in view, creature updates a second) given
 as the sixth argument, comma-separated (CREATURES:UPDATES:ticks sends the updates as a server
-does: a burst every 20 ms tick, creatures leaving and entering the view); their figures go under
-"scenarios", with the CPU time per frame of every thread (grouped by thread name).
+does: a burst every 20 ms tick, creatures leaving and entering the view; CREATURES:UPDATES:walk has
+the player walk the whole minute, holding east and west in turn for WALK_LEG seconds each, so
+he stays among the creatures); their figures go under "scenarios", with the CPU time per frame of
+every thread (grouped by thread name).
 
 Prints one JSON object on standard output.
 """
@@ -125,6 +127,20 @@ def click(wid, sx, sy):
     time.sleep(1.0)
 
 
+WALK_LEG = 10.0  # seconds a walking player holds one direction before he turns round
+
+
+def walk(wid, stop_event):
+    """Holds "d" (east) and "a" (west) in turn, WALK_LEG seconds each, until stop_event is set;
+    lets the key go at the end."""
+    key = "d"
+    while not stop_event.is_set():
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid, "keydown", key], timeout=20)
+        stop_event.wait(WALK_LEG)
+        subprocess.run(["xdotool", "keyup", key], timeout=20)
+        key = "a" if key == "d" else "d"
+
+
 def wait_line(stream, prefix, timeout):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -148,6 +164,7 @@ def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.
     peer_proc = subprocess.Popen(peer_args + ([mode] if mode else []),
                                  stdout=subprocess.PIPE, stderr=sys.stderr, text=True, bufsize=1)
     proc = None
+    walking, walker = threading.Event(), None
     try:
         if not wait_line(peer_proc.stdout, "ingame_peer: ready", 20):
             raise RuntimeError("the in-game peer did not start")
@@ -177,6 +194,9 @@ def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.
         # The focused window is paced by the swap interval only (an unfocused one draws 30 a second).
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], timeout=20)
         subprocess.run(["xdotool", "mousemove", "--window", wid, str(SIDE // 2), str(SIDE // 4)], timeout=20)
+        if mode == "walk":
+            walker = threading.Thread(target=walk, args=(wid, walking), daemon=True)
+            walker.start()
         time.sleep(max(0.0, arrived + rate_from - time.monotonic()))
         c0, t0, th0 = cpu_seconds(proc.pid), time.monotonic(), thread_cpu_seconds(proc.pid)
         time.sleep(max(0.0, arrived + rate_to - time.monotonic()))
@@ -200,9 +220,17 @@ def in_game(client, peer, address, work, rate_from=5.0, rate_to=35.0, rss_at=60.
         time.sleep(max(0.0, arrived + rss_at - time.monotonic()))
         result["ingame_rss_mib"] = rss_mib(proc.pid)
     finally:
+        walking.set()
+        if walker is not None:
+            walker.join(timeout=30)
         if proc is not None:
             stop(proc)
         stop(peer_proc)
+    if mode == "walk":
+        # The peer's line for every change of the keys: the turns and where the player was.
+        turns = [line.strip() for line in peer_proc.stdout if line.startswith("ingame_peer: keys")]
+        result["walk_turns"] = len(turns)
+        result["walk_log"] = turns
     return result
 
 

@@ -66,6 +66,11 @@ Bytes playerEntityBytes(const OwnEntity& own) {
     nettest::put(b, 28, static_cast<std::uint32_t>(own.fldY), 4);
     nettest::putF(b, 32, own.posX);
     nettest::putF(b, 36, own.posY);
+    nettest::putF(b, 40, own.speed);
+    nettest::putF(b, 44, own.dirX);
+    nettest::putF(b, 48, own.dirY);
+    b[52] = static_cast<std::uint8_t>(own.tendX);
+    b[53] = static_cast<std::uint8_t>(own.tendY);
     nettest::put(b, 54, own.health, 2);
     nettest::put(b, 72, 1, 2);  // PLAYER
     b[84] = own.currentUsage;

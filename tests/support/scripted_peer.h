@@ -47,6 +47,8 @@ struct OwnEntity {
     float posX = 64.0f, posY = 64.0f;
     std::uint16_t health = 100;
     std::uint8_t currentUsage = 0;
+    float speed = 0.0f, dirX = 0.0f, dirY = 0.0f;  // how the client moves it between updates
+    std::int8_t tendX = 0, tendY = 0;             // the movement keys held
 };
 
 // The 104 bytes of a truncated player entity.
