@@ -27,7 +27,8 @@
 // chase the bots, strike them and send them to their port again and again. The pools allow 433
 // creatures in play, so the run raises them threefold: a tick here does more than one in play ever
 // does. Spawning is off, so the count stays near 1000 (the snails despawn after 3000 ticks); the
-// counter `creatures` is the count after the run.
+// counter `creatures` is the count after the run. The tick in which they all first appear to the
+// bots is timed apart (arrival_us), outside the per-tick figures.
 //
 // The sender thread is meant for the second core: run it on two (bash scripts/bench.sh does).
 #include <benchmark/benchmark.h>
@@ -221,6 +222,16 @@ void runTick(benchmark::State& state, mode_e mode) {
         }
         server.pollOnce(50);
         server.flushSends();
+        // The first tick after the thousand creatures were put down sends every one of them to
+        // every bot (64 000 entity messages at once), which play never does: the pools let
+        // creatures in a few at a time. It is timed apart, as arrival_us, and not counted below.
+        if (creatures) {
+            const auto started = std::chrono::steady_clock::now();
+            server.tick();
+            state.counters["arrival_us"] =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+            server.flushSends();
+        }
 
         const std::uint64_t sentBefore = server.counters().messagesSent;
         const std::uint64_t dropsBefore = server.counters().sendDrops;

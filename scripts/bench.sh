@@ -153,6 +153,8 @@ for name, label, p99_goal, max_goal in (("BM_tickMiningAmongCreatures/64", "64 m
     row("  the same, longest tick (wall)", ms("server_bench", name, "max_us"), "ms", max_goal)
     row("  the same, tick thread CPU (p99)", ms("server_bench", name, "p99_cpu_us"), "ms")
     row("  the same, peak RSS", median("server_bench", name, "rss_MB"), "MB", fmt="%.1f")
+row("server tick in which 1000 creatures first reach 64 bots (64 000 entity messages)",
+    ms("server_bench", "BM_tickMiningAmongCreatures/64", "arrival_us"), "ms")
 tick = median("combat_bench", "BM_tick1000Projectiles", "median_us")
 row("server tick, 1000 projectiles among 64 bots (median)", None if tick is None else tick / 1000.0, "ms")
 row("effect timers, one tick, 1064 entities", median("effects_bench", "BM_stepTimers/1064"), "ms", fmt="%.4f")

@@ -256,6 +256,7 @@ void buildQuadLight(const light_t (*map)[LIGHT_MAP_SIZE], field_mesh_t& meshIQ, 
 
 bool buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
     field_mesh_t& mesh = fieldBF[lclX][lclY][layer];
+    populateMeshPages(mesh.vertex, BLOCK_BYTES);
     // Tile corners on the grid: 4 lcl - 6 screen units plus 1/32 per tile, exact in whole units.
     const std::int32_t tile = TILE;
     const std::int32_t originX = toFieldPosition(tileX(lclX, 0)), originY = toFieldPosition(tileX(lclY, 0));
@@ -314,6 +315,7 @@ void buildFieldLight(const light_t (*map)[LIGHT_MAP_SIZE], int lclX, int lclY, i
         }
     }
     field_mesh_t& mesh = fieldBF[lclX][lclY][layer];
+    populateMeshPages(mesh.light, LIGHT_BYTES);
     const bool floorLayer = layer == 0;
     for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
         const int mapY = baseY + blockY;

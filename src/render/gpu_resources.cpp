@@ -174,6 +174,28 @@ void releaseMeshPages(void* from, std::size_t bytes) {
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+void populateMeshPages(void* from, std::size_t bytes) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t first = begin / page * page;
+    const std::uintptr_t end = begin + bytes;
+    if (end <= first) return;
+    const std::size_t span = end - first;
+    // Asking costs a walk over the page tables even when every page is there already (a mesh
+    // rebuilt before it was ever uploaded): look first, in chunks of a bounded buffer.
+    unsigned char resident[256];
+    bool missing = false;
+    for (std::size_t at = 0; at < span && !missing; at += sizeof resident * page) {
+        const std::size_t chunk = std::min<std::size_t>(span - at, sizeof resident * page);
+        if (mincore(reinterpret_cast<void*>(first + at), chunk, resident) != 0) return;
+        const std::size_t pages = (chunk + page - 1) / page;
+        for (std::size_t i = 0; i < pages; ++i) missing = missing || (resident[i] & 1) == 0;
+    }
+    // The whole pages the range touches: the writes that follow would fault them in anyway. A
+    // kernel without the advice refuses it and the writes fault the pages in one by one.
+    if (missing) madvise(reinterpret_cast<void*>(first), span, MADV_POPULATE_WRITE);
+}
+
 void prepareGrid() {
     for (std::size_t quad = 0; quad < MENU_QUADS; ++quad) {
         const std::size_t row = quad / 20;

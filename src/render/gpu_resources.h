@@ -190,6 +190,9 @@ void prepareMesh();
 // later write into a released page (a single block, say) fills exactly what it uploads. This keeps
 // some 30 MiB of CPU mesh out of the resident set in game.
 void releaseMeshPages(void* from, std::size_t bytes);
+// Makes the pages of a mesh range resident and writable in one system call before a whole rebuild
+// writes every byte of it: after releaseMeshPages that is far cheaper than a page fault per 4 KiB.
+void populateMeshPages(void* from, std::size_t bytes);
 
 // The 20 x 20 menu grid over the whole view and its interface-atlas cells.
 void prepareGrid();
