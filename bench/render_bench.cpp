@@ -13,6 +13,11 @@
 //                        draws its layers each time.
 //   BM_WorldPassesWalkingCavern the walking frames in a generated cavern window, where most tiles
 //                        hold a rock wall over their floor.
+//   BM_WorldPassesWalkingFrame, BM_WorldPassesWalkingCavernFrame the walking frames with the GPU
+//                        drained inside the timed region, timed as the CPU of the whole process:
+//                        with Mesa's software renderer that adds the rasteriser threads' work
+//                        (fragment shading of both block layers and the sprites), which the
+//                        figures above leave out.
 //   BM_WorldPassesNoDraw the walking frames with every draw call (and the still view's copy)
 //                        replaced by a counter: the passes' own CPU time (flag checks, copies
 //                        under the lock, matrices, uniform and state calls, the sprites' instance
@@ -170,7 +175,7 @@ void BM_WorldPasses(benchmark::State& state) {
     renderFieldPass();  // serves the whole-mesh flags once: the timed frames have none pending
     glFinish();
 
-    const bool draw = state.range(1) != 0, walking = state.range(2) != 0;
+    const bool draw = state.range(1) != 0, walking = state.range(2) != 0, finish = state.range(4) != 0;
     const PFNGLDRAWELEMENTSPROC realDraw = glad_glDrawElements;
     const PFNGLDRAWELEMENTSINSTANCEDPROC realInstanced = glad_glDrawElementsInstanced;
     const PFNGLMULTIDRAWELEMENTSPROC realMulti = glad_glMultiDrawElements;
@@ -190,6 +195,10 @@ void BM_WorldPasses(benchmark::State& state) {
         renderFieldPass();
         renderParticlePass();
         renderEntities();
+        if (finish) {
+            glFinish();
+            continue;
+        }
         state.PauseTiming();
         glFinish();
         state.ResumeTiming();
@@ -200,14 +209,25 @@ void BM_WorldPasses(benchmark::State& state) {
     glad_glBlitFramebuffer = realBlit;
     if (!draw) state.counters["draws_per_frame"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
 }
-// Arguments: entities, draw (0: draw calls counted, not made), walking, zone.
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1, 0, OVERWORLD})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesWalking")->Args({500, 1, 1, OVERWORLD})->Unit(benchmark::kMicrosecond);
+// Arguments: entities, draw (0: draw calls counted, not made), walking, zone, GPU drained in the
+// timed region.
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPasses")->Args({500, 1, 0, OVERWORLD, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesWalking")->Args({500, 1, 1, OVERWORLD, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorldPasses)
     ->Name("BM_WorldPassesWalkingCavern")
-    ->Args({500, 1, 1, CAVERN})
+    ->Args({500, 1, 1, CAVERN, 0})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0, 1, OVERWORLD})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)
+    ->Name("BM_WorldPassesWalkingFrame")
+    ->Args({500, 1, 1, OVERWORLD, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)
+    ->Name("BM_WorldPassesWalkingCavernFrame")
+    ->Args({500, 1, 1, CAVERN, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPasses)->Name("BM_WorldPassesNoDraw")->Args({500, 0, 1, OVERWORLD, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zven

@@ -124,6 +124,9 @@ row("world passes, CPU, 500 entities", median("render_bench", "BM_WorldPassesNoD
 row("world passes with draw, 500 entities (wall)", median("render_bench", "BM_WorldPasses", "real_time"), "ms")
 row("world passes with draw, walking, 500 entities (wall)", median("render_bench", "BM_WorldPassesWalking", "real_time"), "ms")
 row("  the same in a cavern (wall)", median("render_bench", "BM_WorldPassesWalkingCavern", "real_time"), "ms")
+row("  walking frame, GPU drained, process CPU (rasteriser included)",
+    median("render_bench", "BM_WorldPassesWalkingFrame", "cpu_time"), "ms")
+row("  the same in a cavern", median("render_bench", "BM_WorldPassesWalkingCavernFrame", "cpu_time"), "ms")
 for arg in ("1", "100"):
     row("world step, %s entities" % arg, median("world_step_bench", "BM_worldStep/" + arg), "ms", fmt="%.4f")
 for n in sorted({b.get("run_name", "") for b in load("world_step_bench")}):
