@@ -16,10 +16,13 @@
 # tick a second), its resident memory every 10 s and its growth after the first minute, lost
 # sessions, and the edits (placed and mined) found after the restart. Exits non-zero when a
 # session was lost, an edit is missing, the tick time over every tick went over budget at the 99th
-# percentile, or memory grew after minute one by more than 10 % or 4 MiB, whichever is more: the
-# store's two SQLite connections (the loop's reader and the writer thread) each keep a page cache
-# of up to 2 MiB that fills as the world file grows, and on a server of about 10 MiB that alone is
-# more than 10 %; a leak keeps growing past it.
+# percentile, or memory stayed, through the whole last minute, more than 10 % or 4 MiB (whichever
+# is more) above its size after minute one: the store's two SQLite connections (the loop's reader
+# and the writer thread) each keep a page cache of up to 2 MiB that fills as the world file grows,
+# and on a server of about 10 MiB that alone is more than 10 %; a leak keeps growing past it. The
+# lowest sample of the last minute is what counts, not the peak: packets waiting for the sender
+# thread (bounded, 16 MiB) rise and fall with the load of the machine, and the memory a backlog
+# used goes back to the system once it has been sent. The peak is reported all the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -113,18 +116,25 @@ echo "server stop: status $stop_status; after restart: status $restart_stop_stat
 echo "server leave lines: $(grep -c 'leave "' "$work/server.log" || true) (reasons: $(grep -o 'leave "[^"]*" ([^)]*)' "$work/server.log" | sed 's/.*(\(.*\))/\1/' | sort | uniq -c | tr '\n' ';'))"
 echo "RSS kB every 10 s: $(awk '{printf "%s ", $2}' "$work/rss.txt")"
 rss_status=0
-read -r rss_minute rss_peak rss_last < <(awk '$1 >= 60 && first == "" {first = $2} $1 >= 60 && $2 > peak {peak = $2} {last = $2}
-  END {print (first == "" ? 0 : first), (peak == "" ? 0 : peak), (last == "" ? 0 : last)}' "$work/rss.txt")
-echo "RSS after the first minute: $rss_minute kB; peak later: $rss_peak kB; last: $rss_last kB"
+read -r rss_minute rss_peak rss_last rss_floor < <(awk '{t[NR] = $1; v[NR] = $2}
+  END {first = 0; peak = 0; floor = -1
+       for (i = 1; i <= NR; ++i) {
+         if (t[i] >= 60 && first == 0) first = v[i]
+         if (t[i] >= 60 && v[i] > peak) peak = v[i]
+         if (t[i] > 60 && t[i] > t[NR] - 60 && (floor < 0 || v[i] < floor)) floor = v[i]
+       }
+       print first, peak, (NR ? v[NR] : 0), (floor < 0 ? 0 : floor)}' "$work/rss.txt")
+echo "RSS after the first minute: $rss_minute kB; peak later: $rss_peak kB; lowest in the last minute: $rss_floor kB; last: $rss_last kB"
 rss_allowance=$((rss_minute / 10 > 4096 ? rss_minute / 10 : 4096))
-if [ "$rss_minute" -gt 0 ] && [ "$rss_peak" -gt $((rss_minute + rss_allowance)) ]; then
-  echo "soak: memory grew more than $rss_allowance kB after the first minute" >&2
+if [ "$rss_minute" -gt 0 ] && [ "$rss_floor" -gt $((rss_minute + rss_allowance)) ]; then
+  echo "soak: memory stayed more than $rss_allowance kB above the first minute's for the whole last minute" >&2
   rss_status=1
 fi
 echo "server ticks each minute (every tick, saving included):"
 grep -o 'ticks in the last minute: .*' "$work/server.log" | sed 's/^/  /' || true
-# The first stop line is the soak's own run; the second one the short run after the restart.
-run_ticks=$(grep -o 'stop: .*' "$work/server.log" | head -n 1)
+# The first stop line with the tick figures is the soak's own run; the second one the short run
+# after the restart. (A stop may log other lines first, such as goodbyes that were late.)
+run_ticks=$(grep -o 'stop: .*ticks median.*' "$work/server.log" | head -n 1)
 echo "server ticks over the run: ${run_ticks#*; }"
 tick_status=0
 p99=$(sed -n 's/.*ticks median [0-9]* us, p99 \([0-9]*\) us.*/\1/p' <<< "$run_ticks")

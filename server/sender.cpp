@@ -1,6 +1,7 @@
 // The sender thread; see sender.h.
 #include "sender.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <time.h>
 
@@ -16,6 +17,13 @@ namespace {
 // past it while the sender thread was behind is let go, so a burst does not stay resident.
 constexpr std::size_t SPARE_BATCHES = 4;
 constexpr std::size_t SPARE_BYTES = std::size_t{1} << 20;
+
+// After a backlog of at least TRIM_AFTER_BYTES has been sent, the free memory it leaves in the
+// middle of the heap is handed back to the system (at most once per TRIM_INTERVAL, as the trim
+// briefly holds the allocator's locks): glibc by itself only returns the top of the heap, and a
+// server would otherwise keep the resident size of its worst burst for good.
+constexpr std::size_t TRIM_AFTER_BYTES = std::size_t{4} << 20;
+constexpr std::chrono::seconds TRIM_INTERVAL{10};
 
 std::uint64_t threadCpuMicros() noexcept {
     timespec t{};
@@ -115,7 +123,7 @@ void Sender::stop() {
 sender_figures Sender::figures() const noexcept {
     return sender_figures{datagrams_.load(std::memory_order_relaxed), failures_.load(std::memory_order_relaxed),
                           calls_.load(std::memory_order_relaxed), cpuMicros_.load(std::memory_order_relaxed),
-                          fullRefusals_.load(std::memory_order_relaxed)};
+                          fullRefusals_.load(std::memory_order_relaxed), trims_.load(std::memory_order_relaxed)};
 }
 
 std::size_t Sender::keptBytes(const send_batch& batch) noexcept {
@@ -125,13 +133,17 @@ std::size_t Sender::keptBytes(const send_batch& batch) noexcept {
 
 void Sender::run() {
     std::vector<std::unique_ptr<send_batch>> work;
+    std::size_t backlogPeak = 0;
+    auto lastTrim = std::chrono::steady_clock::now() - TRIM_INTERVAL;
     for (;;) {
+        bool drained = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return !handed_.empty() || stopping_; });
             if (handed_.empty()) break;  // stopping, and everything is out
             work.swap(handed_);
         }
+        backlogPeak = std::max(backlogPeak, waitingBytes_.load(std::memory_order_relaxed));
         for (auto& batch : work) {
             sendBatch(*batch);
             waitingBytes_.fetch_sub(batch->counted, std::memory_order_relaxed);
@@ -143,9 +155,16 @@ void Sender::run() {
             sentCount_ += work.size();
             for (auto& batch : work)
                 if (spare_.size() < SPARE_BATCHES && keptBytes(*batch) <= SPARE_BYTES) spare_.push_back(std::move(batch));
+            drained = handed_.empty();
         }
         work.clear();
         sent_.notify_all();
+        if (drained && backlogPeak >= TRIM_AFTER_BYTES && std::chrono::steady_clock::now() - lastTrim >= TRIM_INTERVAL) {
+            malloc_trim(0);
+            lastTrim = std::chrono::steady_clock::now();
+            backlogPeak = 0;
+            trims_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 }
 

@@ -75,6 +75,7 @@ struct sender_figures {
     std::uint64_t calls = 0;      // sendmmsg calls
     std::uint64_t cpuMicros = 0;  // CPU time of the sender thread
     std::uint64_t fullRefusals = 0;  // bounded posts refused because SEND_BYTES_LIMIT bytes were waiting
+    std::uint64_t trims = 0;         // times the memory a sent backlog left free went back to the system
 };
 
 class Sender {
@@ -150,7 +151,7 @@ private:
     std::vector<std::uint8_t> scratch_;
     std::vector<int> sockets_;
     // Figures.
-    std::atomic<std::uint64_t> datagrams_{0}, failures_{0}, calls_{0}, cpuMicros_{0}, fullRefusals_{0};
+    std::atomic<std::uint64_t> datagrams_{0}, failures_{0}, calls_{0}, cpuMicros_{0}, fullRefusals_{0}, trims_{0};
     std::thread thread_;
 };
 
