@@ -386,14 +386,15 @@ bool serveField(int lclX, int lclY, int layerIQ) {
             const std::size_t q = pendingBlocks[i];
             const int blockX = FIELD_SIZE - 1 - static_cast<int>(q % FIELD_SIZE);
             const int blockY = FIELD_SIZE - 1 - static_cast<int>(q / FIELD_SIZE);
-            const quad_template t = tileTemplate(layerIQ, field.block[blockX][blockY][layerIQ]);
+            const zint_t id = field.block[blockX][blockY][layerIQ];
+            const float x = tileX(lclX, blockX), y = tileX(lclY, blockY);
             if (layerIQ == 1) {
-                if (recordWall(lclX, lclY, blockX, blockY, hidesTile(t)))
+                buildTileQuad(mesh, q, x, y, 1, id);
+                if (recordWall(lclX, lclY, blockX, blockY, hidesTile(tileTemplate(1, id))))
                     blockTK[lclX][lclY][blockX][blockY][0].store(true, std::memory_order_relaxed);
-                writeQuad(mesh, q, toFieldPosition(tileX(lclX, blockX)), toFieldPosition(tileX(lclY, blockY)), t);
             } else {
-                writeQuad(mesh, q, toFieldPosition(tileX(lclX, blockX)), toFieldPosition(tileX(lclY, blockY)),
-                          floorTemplate(t, wallHides[lclX][lclY][blockX][blockY]));
+                writeQuad(mesh, q, toFieldPosition(x), toFieldPosition(y),
+                          floorTemplate(tileTemplate(0, id), wallHides[lclX][lclY][blockX][blockY]));
             }
         }
         for (std::size_t i = 0; i < lightCount; ++i) {

@@ -73,6 +73,8 @@ void buildBlockQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float po
 // point at the tile's corner. It would draw nothing, and most of a wall layer in the open is empty:
 // a collapsed quad gives the rasteriser no fragments to shade and discard (with Mesa's software
 // renderer that is most of the wall layer's cost).
+// A floor quad is written as this one, or collapsed the same way where its wall hides it (see
+// buildFieldBlocks).
 void buildTileQuad(field_mesh_t& meshIQ, std::size_t quad, float posX, float posY, int layer, zint_t id);
 
 // Writes the light of one vertex at meshIQ[vertexSL] (a mesh's light section) from light-map cell (posX, posY) and its
