@@ -59,16 +59,7 @@ void generateWindow(float sun) {
         catalogue = true;
     }
     test::resetWorld(0.0f);
-    ASSERT_TRUE(initGenerator(SEED));
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y) {
-            field_t& f = local[x][y];
-            f.zone = OVERWORLD;
-            f.fldX = CENTRE_X + x - 1;
-            f.fldY = CENTRE_Y + y - 1;
-            ASSERT_TRUE(useGenerator(&f));
-        }
-    stopGenerator();
+    ASSERT_NO_FATAL_FAILURE(test::generateWindow(OVERWORLD, CENTRE_X, CENTRE_Y, SEED));
     {
         std::lock_guard<std::mutex> lock(worldMutex);
         sunLight = sun;

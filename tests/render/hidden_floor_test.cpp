@@ -80,16 +80,7 @@ protected:
     static void SetUpTestSuite() { libMain(); }
     void SetUp() override {
         test::resetWorld(0.0f);
-        ASSERT_TRUE(initGenerator(SEED));
-        for (int x = 0; x < 3; ++x)
-            for (int y = 0; y < 3; ++y) {
-                field_t& f = local[x][y];
-                f.zone = CAVERN;
-                f.fldX = CENTRE_X + x - 1;
-                f.fldY = CENTRE_Y + y - 1;
-                ASSERT_TRUE(useGenerator(&f));
-            }
-        stopGenerator();
+        ASSERT_NO_FATAL_FAILURE(test::generateWindow(CAVERN, CENTRE_X, CENTRE_Y, SEED));
         // The cavern's own light leaves most of it black: its shade stays, its colours are made
         // bright and uneven, so every block and every vertex gradient shows.
         fillLightMap();

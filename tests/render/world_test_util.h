@@ -19,6 +19,7 @@
 #include "support/gl_fixture.h"
 #include "world/lighting.h"
 #include "world/world_state.h"
+#include "worldgen/world_generator.h"
 
 namespace zven::test {
 
@@ -67,6 +68,21 @@ inline void resetWorld(float light = 1.0f) {
     zTime = 10.0f;
     zFactor = 0.0f;
     dropFieldView();  // a new world: nothing of the last test's picture is kept
+}
+
+// Generates the 3 x 3 window of `zone` around field (centreX, centreY) into `local`, as the client
+// holds it. Call it under ASSERT_NO_FATAL_FAILURE: it fails the test when the generator does.
+inline void generateWindow(zint_t zone, std::int32_t centreX, std::int32_t centreY, std::int32_t seed) {
+    ASSERT_TRUE(initGenerator(seed));
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+            field_t& f = local[x][y];
+            f.zone = zone;
+            f.fldX = centreX + x - 1;
+            f.fldY = centreY + y - 1;
+            ASSERT_TRUE(useGenerator(&f));
+        }
+    stopGenerator();
 }
 
 inline std::vector<float> bufferFloats(GLuint buffer, std::size_t firstFloat, std::size_t count) {
