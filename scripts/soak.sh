@@ -109,6 +109,16 @@ restart_stop_status=0
 stop_server || restart_stop_status=$?
 verify_status=0
 "$soak_bin" verify "$work/world" "$work/edits.txt" | tee "$work/verify.log" || verify_status=$?
+# With its send queue full the server drops messages and later sends each player his view again,
+# and his client fetches its fields anew; the driver reads only the block changes themselves, so a
+# change whose message was dropped for every viewer is missing from its record, and the store's
+# newer value shows as a missing edit. Say so next to the result rather than hide it.
+resent=$(grep -c 'his view again' "$work/server.log" || true)
+if [ "$verify_status" -ne 0 ] && [ "${resent:-0}" -gt 0 ]; then
+  echo "soak: note: the server sent $resent views again after dropping messages with its send queue full" \
+    "($(grep -o 'send queue of the server full: [0-9]* messages' "$work/server.log" | awk '{s += $7} END {print s + 0}') dropped);" \
+    "a block change nobody received can show above as missing" >&2
+fi
 
 echo "=== soak: $bots bots, $minutes min"
 grep '^total:' "$work/driver.log" || true
