@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "game_fixture.h"
@@ -210,6 +211,7 @@ TEST(Sender, EachPlayersPacketsLeaveInOrderAndEachBatchInOneCallPerSocket) {
         // Each batch: A's and B's 42 packets in one call through the first socket, C's 20 in one
         // through the second.
         EXPECT_EQ(sender.figures().calls, 12u);
+        EXPECT_EQ(sender.figures().trims, 0u) << "a few kilobytes are no backlog to trim after";
     }
     const auto taken = recorder.taken();
     EXPECT_EQ(readAll(taken, *a), expectA);
@@ -322,6 +324,12 @@ TEST(Sender, ManyFloodedPlayersTogetherStayWithinTheServersBound) {
         ASSERT_TRUE(sender.waitSent(std::chrono::seconds(30)));
         EXPECT_EQ(sender.waitingBytes(), 0u);
         EXPECT_EQ(sender.figures().failures, 0u);
+        // The backlog has gone: the free heap it left goes back to the system, once (the thread
+        // trims just after it reports the batches sent).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sender.figures().trims == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(sender.figures().trims, 1u);
         for (int i = 0; i < players; ++i) EXPECT_TRUE(postCriterion(sender, channels[i], 7));
     }
     const auto taken = recorder.taken();
