@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "bridge/frame_clock.h"
 #include "bridge/shared_state.h"
@@ -163,6 +164,26 @@ bool hidesTile(const quad_template& t) {
                        std::clamp(rowHi, y0, y1));
 }
 
+// hidesTile for the quad of wall `id`, worked out once per identifier: the answer depends only on
+// the block's template, the atlases loaded and bound and the switch, and a whole wall build meets
+// thousands of changes of identifier along its rows.
+bool wallHidesTile(zint_t id) {
+    static std::vector<std::int8_t> known;  // per identifier: -1 not yet asked, else the answer
+    static std::uint32_t generation = 0, textures[4] = {};
+    static bool culling = false;
+    const wall_opacity_t& o = wallOpacity();
+    if (known.empty() || generation != o.generation || culling != cullHiddenFloors ||
+        !std::equal(textures, textures + 4, wallTex)) {
+        known.assign(MAX_BLOCK_ID, -1);
+        generation = o.generation;
+        culling = cullHiddenFloors;
+        std::copy(wallTex, wallTex + 4, textures);
+    }
+    std::int8_t& answer = known[id];
+    if (answer < 0) answer = hidesTile(tileTemplate(1, id)) ? 1 : 0;
+    return answer == 1;
+}
+
 // Whether a floor quad lies within its own tile, so that a wall hiding the tile hides all of it.
 bool insideTile(const quad_template& t) { return t.dx[0] >= 0 && t.dx[1] <= TILE && t.dy[0] >= 0 && t.dy[1] <= TILE; }
 
@@ -263,7 +284,7 @@ bool buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
     const bool walls = layer == 1;
     zint_t last = 0;
     quad_template t = tileTemplate(layer, last);
-    bool hides = walls && hidesTile(t), changed = false;
+    bool hides = walls && wallHidesTile(last), changed = false;
     quad_template hidden = floorTemplate(t, true);
     for (int blockY = 0; blockY < FIELD_SIZE; ++blockY) {
         const std::int32_t y = originY + blockY * tile;
@@ -272,7 +293,7 @@ bool buildFieldBlocks(const field_t& field, int lclX, int lclY, int layer) {
             if (id != last) {
                 last = id;
                 t = tileTemplate(layer, id);
-                if (walls) hides = hidesTile(t);
+                if (walls) hides = wallHidesTile(id);
                 else hidden = floorTemplate(t, true);
             }
             if (walls) {
@@ -390,7 +411,7 @@ bool serveField(int lclX, int lclY, int layerIQ) {
             const float x = tileX(lclX, blockX), y = tileX(lclY, blockY);
             if (layerIQ == 1) {
                 buildTileQuad(mesh, q, x, y, 1, id);
-                if (recordWall(lclX, lclY, blockX, blockY, hidesTile(tileTemplate(1, id))))
+                if (recordWall(lclX, lclY, blockX, blockY, wallHidesTile(id)))
                     blockTK[lclX][lclY][blockX][blockY][0].store(true, std::memory_order_relaxed);
             } else {
                 writeQuad(mesh, q, toFieldPosition(x), toFieldPosition(y),

@@ -624,6 +624,7 @@ void loadFieldTextures() {
     for (int f = 0; f < 4; ++f) opaqueFloors[f] = opaque ? floorTex[f] : 0;
     const bool known = !wallOpacityRecord.opaque.empty();
     for (int f = 0; f < 4; ++f) wallOpacityRecord.textures[f] = known ? wallTex[f] : 0;
+    ++wallOpacityRecord.generation;
 }
 
 bool wall_opacity_t::allOpaque(int x0, int y0, int x1, int y1) const {

@@ -282,6 +282,7 @@ bool opaqueFloorAtlas(std::uint32_t texture);
 // or when their sizes differ), each `side` texels wide and `rows` high (the rows uploaded).
 struct wall_opacity_t {
     std::uint32_t textures[4] = {};
+    std::uint32_t generation = 0;  // raised by every loadFieldTextures, so answers drawn from it can be kept
     int side = 0, rows = 0;
     std::vector<std::uint8_t> opaque;  // 1 where opaque in every frame; [row from the bottom * side + column]
 
